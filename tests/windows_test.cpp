@@ -1,14 +1,20 @@
-// The 32-bit Windows programs, cross-built, under wine.
+// The Windows programs, cross-built, under wine: the 32-bit build and the 64-bit one, each with
+// its own wine loader and prefix.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "decoded_sound.h"
+#include "audio/pcm.h"
 #include "process.h"
+#include "synth/song.h"
 #include "test_support.h"
 #include "virtual_display.h"
 
@@ -17,8 +23,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const fs::path kWindowsDir = WAVE_WINDOWS_DIR;
-const std::string kWinePrefix = WAVE_WINE_PREFIX;
+// One Windows build: where it is, what runs it, and what reads its imports.
+struct WindowsBuild {
+  const char* name;
+  const char* preset;
+  fs::path dir;
+  std::string loader;   // Debian's wine (32-bit, needs the i386 architecture) or wine64
+  std::string objdump;  // of the build's cross binutils
+  std::string prefix;
+};
+
+const WindowsBuild kBuilds[] = {
+    {"win32", "windows", WAVE_WINDOWS_DIR, "/usr/lib/wine/wine", "i686-w64-mingw32-objdump", WAVE_WINE_PREFIX "32"},
+    {"win64", "windows64", WAVE_WINDOWS64_DIR, "/usr/lib/wine/wine64", "x86_64-w64-mingw32-objdump",
+     WAVE_WINE_PREFIX "64"},
+};
+
+// Named in the tests' listings by its name alone.
+void PrintTo(const WindowsBuild& build, std::ostream* out) { *out << build.name; }
+
 const std::string kLines = "SND_UNIT_NUM = 1800\r\nRender Track ch[0]\r\n";
 
 // A Unix path as a Windows program under wine sees it: drive Z: is the root.
@@ -28,71 +51,91 @@ std::string WinePath(const fs::path& path) {
   return p;
 }
 
-std::uint32_t DecodedCrc(const fs::path& file) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(file.c_str(), SFM_READ, &info);
-  if (!f) return 0;
-  std::vector<std::int16_t> samples(static_cast<std::size_t>(info.frames));
-  const auto n = sf_read_short(f, samples.data(), info.frames);
-  sf_close(f);
-  const bool pcm16_mono = info.channels == 1 && info.samplerate == 44100 &&
-                          info.format == (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  return pcm16_mono && n == 7938000 ? Crc32(samples) : 0;
-}
-
-// The Windows build is made apart from this one (cmake --preset windows); without it there is
-// nothing here to test.
-bool WindowsBuildMissing(std::string& why) {
+// The Windows builds are made apart from this one (cmake --preset windows, windows64); without
+// one there is nothing of it here to test.
+bool WindowsBuildMissing(const WindowsBuild& build, std::string& why) {
   for (const char* exe : {"wave.exe", "wave-export.exe"}) {
-    if (!fs::exists(kWindowsDir / exe)) {
-      why = (kWindowsDir / exe).string() + " is missing: build it with cmake --preset windows && cmake --build --preset windows";
+    if (!fs::exists(build.dir / exe)) {
+      why = (build.dir / exe).string() + " is missing: build it with cmake --preset " + build.preset +
+            " && cmake --build --preset " + build.preset;
       return true;
     }
   }
   return false;
 }
 
-TEST(WindowsBuild, ProgramsNeedNoRuntimeBesideWindows) {
-  // Statically linked C and C++ runtimes: only DLLs that every Windows has.
-  if (std::string why; WindowsBuildMissing(why)) GTEST_SKIP() << why;
-  const std::string objdump = "i686-w64-mingw32-objdump";
-  ASSERT_TRUE(Installed(objdump)) << "the cross build's binutils are missing";
-  for (const char* exe : {"wave.exe", "wave-export.exe"}) {
-    std::istringstream dlls(Shell(objdump + " -p '" + (kWindowsDir / exe).string() + "' | sed -n 's/^\\s*DLL Name: //p'"));
-    std::vector<std::string> names;
-    for (std::string name; std::getline(dlls, name);) {
-      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-      names.push_back(name);
-    }
-    ASSERT_FALSE(names.empty()) << exe;
-    for (const auto& name : names)
-      EXPECT_TRUE(name == "kernel32.dll" || name == "msvcrt.dll" || name == "user32.dll" || name == "winmm.dll")
-          << exe << " imports " << name;
+std::string BuildName(const ::testing::TestParamInfo<WindowsBuild>& info) { return info.param.name; }
+
+class WindowsPrograms : public ::testing::TestWithParam<WindowsBuild> {};
+
+// Statically linked C and C++ runtimes: a program imports only DLLs that every Windows has.
+void ExpectOnlySystemDlls(const WindowsBuild& build, const fs::path& exe) {
+  std::istringstream dlls(Shell(build.objdump + " -p '" + exe.string() + "' | sed -n 's/^\\s*DLL Name: //p'"));
+  std::vector<std::string> names;
+  for (std::string name; std::getline(dlls, name);) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    names.push_back(name);
   }
+  ASSERT_FALSE(names.empty()) << exe;
+  for (const auto& name : names)
+    EXPECT_TRUE(name == "kernel32.dll" || name == "msvcrt.dll" || name == "user32.dll" || name == "winmm.dll")
+        << exe << " imports " << name;
 }
+
+TEST_P(WindowsPrograms, NeedNoRuntimeBesideWindows) {
+  const WindowsBuild& build = GetParam();
+  if (std::string why; WindowsBuildMissing(build, why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(Installed(build.objdump)) << "the cross build's binutils are missing";
+  for (const char* exe : {"wave.exe", "wave-export.exe"}) ExpectOnlySystemDlls(build, build.dir / exe);
+}
+
+TEST_P(WindowsPrograms, ZipHoldsTheTwoProgramsAlone) {
+  const WindowsBuild& build = GetParam();
+  if (std::string why; WindowsBuildMissing(build, why)) GTEST_SKIP() << why;
+  ASSERT_TRUE(Installed(build.objdump)) << "the cross build's binutils are missing";
+  const fs::path out = fs::temp_directory_path() / ("wave-zip-" + std::to_string(::getpid()) + "-" + build.name);
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const std::string made = Shell("cd '" + build.dir.string() + "' && '" WAVE_CPACK "' -B '" + out.string() +
+                                 "' >/dev/null 2>&1 && echo made");
+  ASSERT_EQ(made, "made\n") << "cpack failed in " << build.dir;
+  const std::string top = std::string("wave-" WAVE_VERSION "-") + build.name;
+  ASSERT_TRUE(fs::exists(out / (top + ".zip"))) << top << ".zip";
+  fs::remove_all(out / "_CPack_Packages");
+  Shell("cd '" + out.string() + "' && '" WAVE_CMAKE "' -E tar xf '" + top + ".zip'");
+
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(out / top)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"wave-export.exe", "wave.exe"}));
+  for (const auto& exe : files) ExpectOnlySystemDlls(build, out / top / exe);
+  fs::remove_all(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, WindowsPrograms, ::testing::ValuesIn(kBuilds), BuildName);
 
 // One wine server runs per prefix, and its desktop takes the display of the first program that
 // starts it. So the tests run one at a time (CTest's resource lock) and each begins and ends
 // with no server running.
-void StopWineServer() { Shell("export WINEPREFIX='" + kWinePrefix + "'; wineserver -k 2>/dev/null; wineserver -w"); }
+void StopWineServer(const WindowsBuild& build) {
+  Shell("export WINEPREFIX='" + build.prefix + "'; wineserver -k 2>/dev/null; wineserver -w");
+}
 
-class Wine : public ::testing::Test {
+class Wine : public ::testing::TestWithParam<WindowsBuild> {
  protected:
   void SetUp() override {
-    wine_ = Shell("command -v wine");
-    if (wine_.empty()) GTEST_SKIP() << "wine is not installed, so the Windows programs are not run (./setup.sh test installs it)";
-    wine_.pop_back();
-    if (std::string why; WindowsBuildMissing(why)) {
-      wine_.clear();
-      GTEST_SKIP() << why;
-    }
-    StopWineServer();
+    if (::access(Build().loader.c_str(), X_OK) != 0)
+      GTEST_SKIP() << Build().loader << " is not installed, so the " << Build().name
+                   << " programs are not run (./setup.sh test installs it where it can)";
+    if (std::string why; WindowsBuildMissing(Build(), why)) GTEST_SKIP() << why;
+    wine_ = Build().loader;
+    StopWineServer(Build());
     dir_ = fs::temp_directory_path() / ("wave-wine-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
   void TearDown() override {
     if (wine_.empty()) return;
-    StopWineServer();
+    StopWineServer(Build());
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
@@ -101,9 +144,9 @@ class Wine : public ::testing::Test {
   ProcessOptions Options(const std::string& exe, std::vector<std::string> args, const std::string& display,
                          const std::string& dll_overrides = "") const {
     ProcessOptions o;
-    o.argv = {wine_, (kWindowsDir / exe).string()};
+    o.argv = {wine_, (Build().dir / exe).string()};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.set_env = {{"WINEPREFIX", kWinePrefix}, {"WINEDEBUG", "-all"},
+    o.set_env = {{"WINEPREFIX", Build().prefix}, {"WINEDEBUG", "-all"},
                  {"WINEDLLOVERRIDES", "mscoree,mshtml=" + (dll_overrides.empty() ? "" : ";" + dll_overrides)}};
     if (display.empty())
       o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
@@ -113,18 +156,21 @@ class Wine : public ::testing::Test {
     return o;
   }
 
+  static const WindowsBuild& Build() { return GetParam(); }
+
   std::string wine_;
   fs::path dir_;
 };
 
-TEST_F(Wine, ExportWritesTheSongAsWav) {
+TEST_P(Wine, ExportWritesTheSongAsWav) {
   const fs::path file = dir_ / "tune.wav";
   Process to_file(Options("wave-export.exe", {WinePath(file)}, ""));
   ASSERT_TRUE(to_file.Wait(120s));
   EXPECT_EQ(to_file.exit_code(), 0) << to_file.Stderr();
   EXPECT_EQ(to_file.Stdout(), kLines) << "console lines go through the text stream as CR LF";
   EXPECT_EQ(fs::file_size(file), 44u + kSongBlockBytes);
-  EXPECT_EQ(DecodedCrc(file), kSongCrc);
+  EXPECT_EQ(DecodeSound(file).format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  EXPECT_EQ(DecodedSongCrc(file), kSongCrc);
 
   // To standard output: binary, byte for byte the same file.
   Process to_stdout(Options("wave-export.exe", {"-"}, ""));
@@ -134,7 +180,32 @@ TEST_F(Wine, ExportWritesTheSongAsWav) {
   EXPECT_TRUE(to_stdout.Stdout() == ReadFile(file.string())) << "standard output differs from the file";
 }
 
-TEST_F(Wine, ExportFailuresLeaveNoFile) {
+TEST_P(Wine, EveryRenderPathGivesTheSong) {
+  // The 64-bit build has the x86-64 paths and, on this same processor, runs the ones this build
+  // runs; the 32-bit build has the portable path alone.
+  const fs::path program = Build().dir / "render-every-path.exe";
+  if (!fs::exists(program)) GTEST_SKIP() << program << " is missing: rebuild with cmake --build --preset " << Build().preset;
+  std::vector<std::string> want = {"portable"};
+  if (std::string(Build().name) == "win64") {
+    want.clear();
+    for (const RenderPath path : SupportedRenderPaths()) want.push_back(RenderPathName(path));
+  }
+  Process run(Options("render-every-path.exe", {WinePath(dir_)}, ""));
+  ASSERT_TRUE(run.Wait(120s));
+  ASSERT_EQ(run.exit_code(), 0) << run.Stderr();
+  std::istringstream names(run.Stdout());
+  std::vector<std::string> paths;
+  for (std::string name; std::getline(names, name);) {
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    paths.push_back(name);
+    const std::string block = ReadFile((dir_ / (name + ".pcm")).string());
+    EXPECT_EQ(block.size(), kSongBlockBytes) << name;
+    EXPECT_EQ(Crc32(std::span(reinterpret_cast<const unsigned char*>(block.data()), block.size())), kSongCrc) << name;
+  }
+  EXPECT_EQ(paths, want);
+}
+
+TEST_P(Wine, ExportFailuresLeaveNoFile) {
   for (const std::string& target : {WinePath(dir_ / "missing" / "tune.wav"), WinePath(dir_ / "tune.flac")}) {
     Process p(Options("wave-export.exe", {target}, ""));
     ASSERT_TRUE(p.Wait(120s));
@@ -170,7 +241,7 @@ class WinePlayer : public Wine {
   std::unique_ptr<VirtualDisplay> display_;
 };
 
-TEST_F(WinePlayer, WithoutAudioDeviceShowsThePromptAndEndsOnReturn) {
+TEST_P(WinePlayer, WithoutAudioDeviceShowsThePromptAndEndsOnReturn) {
   // No audio driver at all: waveOutOpen fails.
   Process wave(Options("wave.exe", {}, display_->name(), "winealsa.drv,winepulse.drv=d"));
   AnswerThePrompt(wave);
@@ -179,7 +250,39 @@ TEST_F(WinePlayer, WithoutAudioDeviceShowsThePromptAndEndsOnReturn) {
   EXPECT_EQ(err.rfind("wave: no sound: ", 0), 0u) << err;
 }
 
-TEST_F(WinePlayer, PlaysTheBlockThroughWaveOut) {
+enum class Played { All, NotYet, Wrong };
+
+// Whether a capture holds the song's samples in order, from its first non-zero one. When wine's
+// audio thread runs late (on a loaded machine) it keeps the device going with silence, so runs of
+// silence that the song does not have at that point are passed over; gaps counts them.
+Played SongPlayedInOrder(std::string_view capture, std::span<const std::int16_t> song, int& gaps) {
+  std::vector<std::int16_t> played(capture.size() / 2);
+  std::memcpy(played.data(), capture.data(), played.size() * 2);
+  std::size_t p = 0;
+  while (p < played.size() && played[p] == 0) ++p;
+  gaps = 0;
+  for (std::size_t s = 0; s < song.size();) {
+    if (p == played.size()) return Played::NotYet;
+    if (played[p] == song[s]) {
+      ++p;
+      ++s;
+    } else if (played[p] == 0) {
+      while (p < played.size() && played[p] == 0) ++p;
+      ++gaps;
+    } else {
+      return Played::Wrong;
+    }
+  }
+  return Played::All;
+}
+
+TEST_P(WinePlayer, PlaysTheBlockThroughWaveOut) {
+  ClearBuffers();
+  CaptureConsole(RenderSong);
+  ConvertToPcm16();
+  const std::vector<std::int16_t> song = PcmSamples();
+  ASSERT_EQ(Crc32(song), kSongCrc);
+
   // An ALSA device of our own that writes whatever is played to a file, and no PulseAudio.
   const fs::path capture = dir_ / "played.raw";
   const fs::path config = dir_ / "alsa.conf";
@@ -194,11 +297,25 @@ TEST_F(WinePlayer, PlaysTheBlockThroughWaveOut) {
     const auto n = fs::file_size(capture, ec);
     return ec ? 0 : n;
   };
-  ASSERT_TRUE(WaitFor([&] { return size() > kSongBlockBytes + 64 * 1024 || wave.Wait(0s); }, 300s))
+  int gaps = 0;
+  Played played = Played::NotYet;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if (wave.Wait(0s) || size() < kSongBlockBytes + 64 * 1024) return wave.Wait(0s);
+        played = SongPlayedInOrder(ReadFile(capture.string()), song, gaps);
+        if (played == Played::NotYet) std::this_thread::sleep_for(500ms);  // a gap to be made up
+        return played != Played::NotYet;
+      },
+      300s))
       << "only " << size() << " bytes played";
   AnswerThePrompt(wave);
   EXPECT_EQ(wave.Stderr(), "");
-  EXPECT_EQ(CapturedSongCrc(ReadFile(capture.string())), kSongCrc);
+  played = SongPlayedInOrder(ReadFile(capture.string()), song, gaps);
+  EXPECT_EQ(played, Played::All) << (played == Played::Wrong ? "samples out of order or changed" : "not all played");
+  RecordProperty("silence_gaps", gaps);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, Wine, ::testing::ValuesIn(kBuilds), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, WinePlayer, ::testing::ValuesIn(kBuilds), BuildName);
 
 }  // namespace
