@@ -1,25 +1,29 @@
-// The page in a real browser (headless Chromium), served from 127.0.0.1: the block it renders, the
-// block it plays, the prompt, and OK.
+// The page in a real browser, served from 127.0.0.1 and playing to a private PulseAudio null sink:
+// the block it renders, the block it plays, the load, the prompt and its waveform, OK, a browser
+// that holds the sound back, and one with no sound device.
 //
-//   node page_test.mjs BUILD_DIR      (BUILD_DIR: where the page was built; the screenshot of the
-//                                      prompt goes to BUILD_DIR/test-artifacts/prompt.png)
+//   node page_test.mjs BUILD_DIR ENGINE      (ENGINE: chromium, firefox or webkit; a screenshot of
+//                                             the prompt goes to BUILD_DIR/test-artifacts/prompt-ENGINE.png)
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { AUTOPLAY, Browser, missingBrowser, servePage } from './browser.mjs';
+import { Browser, missingEngine, servePage, sleep } from './browser.mjs';
 import { SONG_CRC, crc32 } from './crc32.mjs';
+import { missingPulse, startPulse } from './pulse.mjs';
 
-const buildDir = process.argv[2];
-const missing = missingBrowser();
+const [buildDir, engine] = process.argv.slice(2);
+const missing = missingEngine(engine) ?? missingPulse();
 if (missing) {
-  console.error(`page tests skipped: ${missing}`);
+  console.error(`page tests in ${engine} skipped: ${missing}`);
   process.exit(77);
 }
 
 const BLOCK_SAMPLES = 7938000;
 const RATE = 44100;
+const PROMPT_TEXT = 'ぷれいなう : OKを押すと終了します';
+const CAPTION = 'Wave';
 
 // The CRC function, in the page.
 const CRC32 = crc32.toString();
@@ -59,72 +63,97 @@ const TAP = `class Tap extends AudioWorkletProcessor {
 }
 registerProcessor('wave-tap', Tap);`;
 
+const STEADY = ['playing', 'waiting for a gesture', 'no device', 'failed'];
+
 let page;
+let pulse;
 before(async () => {
   page = await servePage(buildDir);
+  pulse = await startPulse();
 });
-after(() => page.close());
+after(() => {
+  page.close();
+  pulse.stop();
+});
 
-// Opens the page (with a query) and waits until it has rendered and set out to play.
+// A browser session for one describe block, started before its tests and gone after them: with
+// autoplay allowed or not, playing to the private server or to one that does not exist.
+function session({ autoplay, device = true }) {
+  const browser = Browser.create(engine, { autoplay });
+  before(async () => {
+    Object.assign(browser.env, device ? pulse.env : { PULSE_SERVER: 'unix:/nonexistent/native' });
+    await browser.start();
+    console.log(`${engine} ${browser.version}`);
+  });
+  after(() => browser.quit());
+  return browser;
+}
+
+// Opens the page (with a query) and waits until it has set out to play, or found it cannot.
 async function load(browser, query = '') {
   await browser.consoleMessages();
   await browser.open(page.url + query);
-  await browser.until(`window.wave && ['playing', 'waiting for a gesture', 'failed'].includes(wave.state)`);
+  await browser.until(`window.wave && ${JSON.stringify(STEADY)}.includes(wave.state) && wave.transferred !== null`);
   const state = await browser.run('return wave.state');
   assert.notEqual(state, 'failed', await browser.run(`return document.getElementById('status').textContent`));
 }
 
-describe('where the browser lets the page play at once', () => {
-  const browser = new Browser([AUTOPLAY]);
-  before(() => browser.start());
-  after(() => browser.quit());
+// The prompt as it stands.
+const PROMPT = `const d = document.getElementById('prompt');
+  const note = (id) => !document.getElementById(id).hidden && document.getElementById(id).textContent.trim();
+  return { open: d.open, modal: d.matches(':modal'), shown: d.getBoundingClientRect().height > 0,
+           name: document.getElementById(d.getAttribute('aria-labelledby'))?.textContent,
+           text: document.getElementById('prompt-text').textContent, focus: document.activeElement.id,
+           buttons: [...d.querySelectorAll('button')].map((b) => b.textContent),
+           gesture: note('prompt-gesture'), device: note('prompt-device'),
+           position: document.getElementById('prompt-position').textContent, state: wave.state };`;
 
-  test('each module renders the pinned block into its memory', async () => {
-    for (const [build, path] of [['portable', 'portable'], ['simd', 'wasm-simd']]) {
-      await load(browser, `?build=${build}`);
+function saveScreenshot(png, name) {
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  const dir = join(buildDir, 'test-artifacts');
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, name), png);
+}
+
+describe(`${engine}, where the page may play at once`, () => {
+  const browser = session({ autoplay: true });
+
+  test('each module renders the pinned block, and hands it to the page by transfer', async () => {
+    for (const [query, path] of [['?build=portable', 'portable'], ['', 'wasm-simd']]) {
+      await load(browser, query);
       const got = await browser.run(`${CRC32}
         const pcm = wave.pcm();
-        return { path: wave.path, samples: pcm.length, crc: crc32(new Uint8Array(pcm.buffer, pcm.byteOffset, pcm.byteLength)) };`);
-      assert.deepEqual(got, { path, samples: BLOCK_SAMPLES, crc: SONG_CRC }, build);
+        return { path: wave.path, samples: pcm.length, transferred: wave.transferred,
+                 crc: crc32(new Uint8Array(pcm.buffer, pcm.byteOffset, pcm.byteLength)) };`);
+      assert.deepEqual(got, { path, samples: BLOCK_SAMPLES, transferred: true, crc: SONG_CRC }, query);
     }
   });
 
-  test('the SIMD module is the one loaded by default', async () => {
-    await load(browser);
-    assert.equal(await browser.run('return wave.path'), 'wasm-simd');
+  test('the load: both console lines painted before the render ends, the sound without a notice, the prompt with it', async () => {
+    // The SIMD module's load, just made.
+    const got = await browser.run(`const frames = window.paintedFrames?.filter((t) => t <= wave.times.soundStart);
+      let gap = 0;
+      for (let i = 1; i < frames?.length; ++i) gap = Math.max(gap, frames[i] - frames[i - 1]);
+      return { area: document.getElementById('console').textContent, times: wave.times, states: wave.states,
+               gap: frames ? gap : null, frames: frames?.length };`);
+    assert.equal(got.area, 'SND_UNIT_NUM = 1800\nRender Track ch[0]\n');
+    const logged = await browser.consoleMessages(); // null where the driver cannot see the console
+    if (logged) assert.deepEqual(logged, ['SND_UNIT_NUM = 1800', 'Render Track ch[0]']);
+    const { linesShown, blockReady, soundStart, promptShown } = got.times;
+    assert.ok(linesShown < blockReady, `lines painted at ${linesShown} ms, the block back at ${blockReady} ms`);
+    assert.ok(soundStart - linesShown >= 50, `lines painted at ${linesShown} ms, the sound at ${soundStart} ms`);
+    assert.deepEqual(got.states, ['loading', 'rendering', 'starting', 'playing'], 'no notice, no wait for a gesture');
+    assert.ok(Math.abs(promptShown - soundStart) < 1000, `prompt at ${promptShown} ms, sound at ${soundStart} ms`);
+    // Only Firefox's driver sees every frame from the start of the load.
+    if (engine === 'firefox') {
+      assert.ok(got.frames > 10, `${got.frames} frames painted before the sound`);
+      assert.ok(got.gap <= 120, `a gap of ${got.gap} ms between painted frames before the sound`);
+    }
   });
 
-  test('the two console lines go to the console area and to the browser console', async () => {
-    await load(browser);
-    const area = await browser.run(`return document.getElementById('console').textContent`);
-    assert.equal(area, 'SND_UNIT_NUM = 1800\nRender Track ch[0]\n');
-    const logged = (await browser.consoleMessages())
-      .filter((m) => m.source === 'console-api')
-      .map((m) => m.message.replace(/^\S+ \S+ "(.*)"$/, '$1'));
-    assert.deepEqual(logged, ['SND_UNIT_NUM = 1800', 'Render Track ch[0]']);
-  });
-
-  test('the whole block starts at once, on a whole frame, at 44,100 Hz', async () => {
-    await load(browser);
-    const got = await browser.run(`
-      await new Promise((r) => setTimeout(r, 300));
-      const s = wave.source;
-      return { rate: wave.context.sampleRate, state: wave.context.state, length: s.buffer.length,
-               channels: s.buffer.numberOfChannels, loop: s.loop, start: wave.startFrame,
-               exact: (wave.startFrame / ${RATE}) * ${RATE} === wave.startFrame,
-               now: Math.round(wave.context.currentTime * ${RATE}) };`);
-    assert.equal(got.rate, RATE);
-    assert.equal(got.state, 'running');
-    assert.equal(got.length, BLOCK_SAMPLES);
-    assert.equal(got.channels, 1);
-    assert.equal(got.loop, false);
-    assert.ok(Number.isInteger(got.start) && got.exact, `start frame ${got.start}`);
-    assert.ok(got.now > got.start, 'the clock has passed the start');
-  });
-
-  test('the AudioBuffer, rendered offline, gives the same block', async () => {
-    await load(browser);
+  test('the whole block starts at once, on a whole frame, at 44,100 Hz, and renders offline to the same block', async () => {
     const got = await browser.run(`${CRC32}
+      const s = wave.source;
       const offline = new OfflineAudioContext({ numberOfChannels: 1, length: wave.buffer.length, sampleRate: ${RATE} });
       const source = offline.createBufferSource();
       source.buffer = wave.buffer;
@@ -138,47 +167,37 @@ describe('where the browser lets the page play at once', () => {
         if (v !== Math.trunc(v)) ++inexact;
         pcm[n] = v;
       }
-      return { inexact, crc: crc32(new Uint8Array(pcm.buffer)) };`);
-    assert.deepEqual(got, { inexact: 0, crc: SONG_CRC });
+      return { rate: wave.context.sampleRate, state: wave.context.state, length: s.buffer.length,
+               channels: s.buffer.numberOfChannels, loop: s.loop, start: wave.startFrame,
+               exact: (wave.startFrame / ${RATE}) * ${RATE} === wave.startFrame,
+               inexact, crc: crc32(new Uint8Array(pcm.buffer)) };`);
+    assert.ok(Number.isInteger(got.start) && got.exact, `start frame ${got.start}`);
+    assert.deepEqual({ ...got, start: 0 }, { rate: RATE, state: 'running', length: BLOCK_SAMPLES, channels: 1, loop: false,
+      start: 0, exact: true, inexact: 0, crc: SONG_CRC });
+    // The audio clock reaches the start (Chromium's may stall a moment as its output opens).
+    await browser.until(`wave.context.currentTime * ${RATE} > wave.startFrame`, 5);
   });
 
-  test('the prompt: a modal dialog captioned Wave, the sentence, one OK, the position', async () => {
-    await load(browser);
-    const read = `const d = document.getElementById('prompt');
-      return { open: d.open, modal: d.matches(':modal'), shown: d.getBoundingClientRect().height > 0,
-               caption: document.getElementById('prompt-caption').textContent,
-               text: document.getElementById('prompt-text').textContent,
-               buttons: [...d.querySelectorAll('button')].map((b) => b.textContent),
-               gestureNote: !document.getElementById('prompt-gesture').hidden,
-               position: document.getElementById('prompt-position').textContent };`;
-    const first = await browser.run(read);
-    assert.deepEqual({ ...first, position: undefined }, {
-      open: true, modal: true, shown: true, caption: 'Wave', text: 'ぷれいなう : OKを押すと終了します',
-      buttons: ['OK'], gestureNote: false, position: undefined,
-    });
-    assert.match(first.position, /^0:0\d \/ 3:00$/);
-    await browser.until(`document.getElementById('prompt-position').textContent !== ${JSON.stringify(first.position)}`, 3);
-    const shot = await browser.screenshot();
-    assert.equal(shot.subarray(1, 4).toString(), 'PNG');
-    const dir = join(buildDir, 'test-artifacts');
-    mkdirSync(dir, { recursive: true });
-    writeFileSync(join(dir, 'prompt.png'), shot);
+  test('the prompt: a modal dialog named Wave, the sentence, one OK with the focus, the position; Escape is OK', async () => {
+    const got = await browser.run(PROMPT);
+    assert.match(got.position, /^0:0\d \/ 3:00$/);
+    assert.deepEqual({ ...got, position: undefined }, { open: true, modal: true, shown: true, name: CAPTION, text: PROMPT_TEXT,
+      focus: 'prompt-ok', buttons: ['OK'], gesture: false, device: false, position: undefined, state: 'playing' });
+    await browser.key('\uE00C'); // Escape
+    await browser.until(`wave.state === 'stopped' && !document.getElementById('prompt').open && wave.ended`, 1);
   });
 });
 
-describe('where the browser holds audio back until the user acts', () => {
-  const browser = new Browser();
-  before(async () => {
-    await browser.start();
-    await load(browser);
-  });
-  after(() => browser.quit());
+describe(`${engine}, where the browser holds the sound back until the user acts`, () => {
+  const browser = session({ autoplay: false });
 
-  test('the page waits for a click, then plays', async () => {
-    const waiting = await browser.run(`await new Promise((r) => setTimeout(r, 500));
+  test('the page says so and waits; a click starts the sound', async () => {
+    await load(browser);
+    const waiting = await browser.run(`await new Promise((r) => setTimeout(r, 300));
       return { state: wave.state, context: wave.context.state, start: wave.startFrame,
-               note: !document.getElementById('prompt-gesture').hidden, prompt: document.getElementById('prompt').open };`);
-    assert.deepEqual(waiting, { state: 'waiting for a gesture', context: 'suspended', start: null, note: true, prompt: true });
+               note: !document.getElementById('prompt-gesture').hidden, prompt: document.getElementById('prompt').open,
+               focus: document.activeElement.id };`);
+    assert.deepEqual(waiting, { state: 'waiting for a gesture', context: 'suspended', start: null, note: true, prompt: true, focus: 'prompt-ok' });
 
     // A tap on the live graph from before the first sample, for the next test.
     await browser.run(`const url = URL.createObjectURL(new Blob([${JSON.stringify(TAP)}], { type: 'text/javascript' }));
@@ -192,6 +211,24 @@ describe('where the browser holds audio back until the user acts', () => {
     await browser.click('#prompt-text');
     await browser.until(`wave.state === 'playing' && wave.context.state === 'running'`, 5);
     assert.equal(await browser.run('return document.getElementById("prompt-gesture").hidden'), true);
+  });
+
+  test('the playhead and the played part move with the position', async () => {
+    const read = `const box = document.getElementById('prompt-wave').getBoundingClientRect();
+      const head = document.getElementById('prompt-playhead').getBoundingClientRect();
+      return { played: wave.played(), seconds: wave.seconds(), width: box.width, head: head.left + head.width / 2 - box.left,
+               marked: document.getElementById('prompt-played').getBoundingClientRect().width,
+               position: document.getElementById('prompt-position').textContent };`;
+    const first = await browser.run(read);
+    await browser.until(`wave.played() > ${first.played + 2}`, 10);
+    const second = await browser.run(read);
+    for (const r of [first, second]) {
+      const x = (r.played / r.seconds) * r.width;
+      assert.ok(Math.abs(r.head - x) <= 1 && Math.abs(r.marked - x) <= 1, `playhead at ${r.head}, marked ${r.marked}, played ${r.played} s: ${x} px`);
+      assert.match(r.position, /^0:0\d \/ 3:00$/);
+    }
+    assert.ok(second.head - first.head >= 4, `the playhead moved from ${first.head} to ${second.head} px`); // 2 s: 5.3 px
+    assert.notEqual(first.position, second.position);
   });
 
   test('the live graph plays the first 10 s of the block sample for sample', async () => {
@@ -211,49 +248,57 @@ describe('where the browser holds audio back until the user acts', () => {
     assert.ok(got.compared >= 10 * RATE, `${got.compared} samples compared`);
     assert.equal(got.before, 0, 'silence before the block');
     assert.equal(got.mismatches, 0, `first mismatch at sample ${got.firstMismatch}`);
+    // Ten seconds in, the played part of the waveform shows.
+    saveScreenshot(await browser.screenshot(), `prompt-${engine}.png`);
   });
 
   test('OK stops the sound at once, closes the prompt and clears the buffers', async () => {
     const pressed = await browser.run(`return Math.round(wave.context.currentTime * ${RATE})`);
     await browser.click('#prompt-ok');
-    await browser.until('wave.ended', 2);
+    await browser.until('wave.ended && wave.workerCleared', 1);
     await browser.until(`wave.context.state === 'closed'`, 2);
     const got = await browser.run(`const pcm = wave.pcm();
       const silences = tapReports.filter((r) => r.silentFrom !== undefined);
       return { state: wave.state, stopFrame: wave.stopFrame, prompt: document.getElementById('prompt').open,
                pcmCleared: pcm.every((s) => s === 0), bufferCleared: wave.buffer.getChannelData(0).every((v) => v === 0),
                silence: silences[silences.length - 1] };`);
-    assert.equal(got.state, 'stopped');
-    assert.equal(got.prompt, false);
-    assert.equal(got.pcmCleared, true);
-    assert.equal(got.bufferCleared, true);
+    assert.deepEqual({ ...got, stopFrame: 0, silence: 0 }, { state: 'stopped', stopFrame: 0, prompt: false, pcmCleared: true, bufferCleared: true, silence: 0 });
     assert.ok(got.silence, 'the tap saw the sound stop');
-    // The sound went on until OK, and stopped within a quarter second of the page taking it.
+    // The sound went on until OK, and stopped within half a second of the page taking it (on a
+    // busy machine Firefox's audio thread takes a third of a second to act on the stop).
     assert.ok(got.stopFrame >= pressed, `OK taken at frame ${got.stopFrame}, pressed at ${pressed}`);
     assert.ok(got.silence.silentFrom > pressed, `silent from frame ${got.silence.silentFrom}, OK pressed at ${pressed}`);
-    assert.ok(got.silence.silentFrom - got.stopFrame < RATE / 4, `stopped ${got.silence.silentFrom - got.stopFrame} frames after OK`);
+    assert.ok(got.silence.silentFrom - got.stopFrame < RATE / 2, `stopped ${got.silence.silentFrom - got.stopFrame} frames after OK`);
+  });
+
+  test('the first key starts the sound and does not also press OK; the next Enter is OK', async () => {
+    await load(browser);
+    assert.equal(await browser.run('return wave.state + " " + document.activeElement.id'), 'waiting for a gesture prompt-ok');
+    await browser.key('\uE007'); // Enter, on the focused OK
+    await browser.until(`wave.state === 'playing' && wave.context.state === 'running'`, 5);
+    await sleep(300);
+    assert.equal(await browser.run(`return document.getElementById('prompt').open && wave.state`), 'playing');
+    await browser.key('\uE007');
+    await browser.until(`wave.state === 'stopped' && !document.getElementById('prompt').open`, 1);
   });
 });
 
-describe('where the browser holds audio back and the user presses a key', () => {
-  const browser = new Browser();
-  before(async () => {
-    await browser.start();
+// WebKitGTK plays to a fake output of its own where no sound server or device answers, and its
+// context runs as if it had one: nothing tells the page.
+describe(`${engine}, with no sound device`, { skip: engine === 'webkit' && 'WebKitGTK gives a page no sign of a missing device' }, () => {
+  const browser = session({ autoplay: true, device: false });
+
+  test('the prompt says so and stays, a click changes nothing, OK ends it', async () => {
     await load(browser);
-  });
-  after(() => browser.quit());
-
-  test('the first key starts the sound and does not also press OK', async () => {
-    assert.equal(await browser.run('return document.activeElement.id'), 'prompt-ok');
-    await browser.key('\uE007'); // Enter, on the focused OK
-    await browser.until(`wave.state === 'playing' && wave.context.state === 'running'`, 5);
-    const got = await browser.run(`await new Promise((r) => setTimeout(r, 300));
-      return { prompt: document.getElementById('prompt').open, state: wave.state };`);
-    assert.deepEqual(got, { prompt: true, state: 'playing' });
-  });
-
-  test('the next Enter is OK', async () => {
-    await browser.key('\uE007');
-    await browser.until(`wave.state === 'stopped' && !document.getElementById('prompt').open`, 2);
+    const first = await browser.run(PROMPT);
+    assert.match(first.device || '', /^No sound device: \S/);
+    assert.deepEqual({ ...first, device: undefined }, { open: true, modal: true, shown: true, name: CAPTION, text: PROMPT_TEXT,
+      focus: 'prompt-ok', buttons: ['OK'], gesture: false, device: undefined, position: '0:00 / 3:00', state: 'no device' });
+    await browser.click('#prompt-text');
+    await sleep(1000);
+    // (The click may take the focus to the dialog.)
+    assert.deepEqual({ ...(await browser.run(PROMPT)), focus: first.focus }, first);
+    await browser.click('#prompt-ok');
+    await browser.until(`wave.state === 'stopped' && !document.getElementById('prompt').open`, 1);
   });
 });
