@@ -134,7 +134,7 @@ TEST_F(Player, WithEveryBackendRefusedTheLineGivesEachOnesReason) {
       {"ALSA_CONFIG_PATH", (dir / "alsa.conf").string()}};
   const std::pair<std::vector<std::pair<std::string, std::string>>, std::string> cases[] = {
       {nowhere, "cannot open the audio device: pulse: Connection refused; sdl: "},
-      {{{"WAVE_AUDIO", "bogus"}}, "WAVE_AUDIO=bogus, which this build does not have (it has "}};
+      {{{"WAVE_AUDIO", "bogus"}}, "WAVE_AUDIO='bogus', which this build does not have (it has "}};
   for (const auto& [env, want] : cases) {
     Process wave({{kWave}, env, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER"}, Input::DevNull});
     ASSERT_TRUE(wave.Wait(60s)) << "waited although there is nothing playing";

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/reset_sound.h"
+#include "app/sound_lines.h"
 #include "audio/pcm.h"
 #include "audio/playback.h"
 #include "common/command_line.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   IgnoreClosedPipes();  // a reader of the console lines that goes away ends no sound
   PreparePrompt();      // the locale, environment and signals settled before any thread starts
   ResetSound();
+  WaveOutListen(SaySound);
   ReachOutput();  // the sound server answers while the tune renders
   if (line.notes)
     RenderNotes(notes);

@@ -1,9 +1,6 @@
 // PlayMaster: the finished mix becomes PCM and goes to the default output in one block.
 #include "audio/playback.h"
 
-#include <cstdio>
-#include <string>
-
 #include "audio/pcm.h"
 #include "common/device_state.h"
 #include "platform/wave_out.h"
@@ -31,16 +28,12 @@ void PlayMaster() {
   ConvertToPcm16();
   SetWaveFormat();
 
-  std::string why;
-  const bool open = WaveOutOpen(&SoundDevice, &WaveFormat, why);
-  // The run goes on without sound; only standard error hears of it.
-  if (!open) std::fprintf(stderr, "wave: no sound: cannot open the audio device: %s\n", why.c_str());
-  if (open && !why.empty()) std::fprintf(stderr, "wave: %s\n", why.c_str());
+  const bool open = WaveOutOpen(&SoundDevice, &WaveFormat);  // the run goes on without sound
 
   WaveHeader = {};
   WaveHeader.data = PcmBlock().data();
   WaveHeader.bytes = static_cast<std::uint32_t>(PcmBlock().size());
   if (!open) return;
   WaveOutPrepare(SoundDevice, &WaveHeader);
-  WaveOutWrite(SoundDevice, &WaveHeader);
+  WaveOutWrite(SoundDevice);
 }

@@ -8,5 +8,6 @@
 void ReachOutput();
 
 // Converts MasterBuffer to PCM, opens the default output and queues the whole block, then returns
-// while it plays. Without a usable device it says so on standard error and the run goes on.
+// while it plays. Without a usable device the run goes on in silence; the sound output's
+// listener hears why.
 void PlayMaster();

@@ -21,6 +21,7 @@
 
 #include "common/ending_signals.h"
 #include "platform/desktop_dialog.h"
+#include "platform/environment.h"
 #include "platform/prompt/dialog_process.h"
 #include "platform/prompt/display_question.h"
 #include "platform/prompt.h"
@@ -42,11 +43,6 @@ void NoteStop(int) {
   const int saved = errno;
   [[maybe_unused]] const auto n = ::write(stop_pipe[1], "", 1);
   errno = saved;
-}
-
-const char* Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : nullptr;
 }
 
 // Waits up to timeout_ms for fd to have input. False if an ending signal came first or comes

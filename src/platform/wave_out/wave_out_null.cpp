@@ -1,4 +1,4 @@
-// Wave-out where the build has no sound system (a headless or web build): the block "plays" in
+// Wave-out where no sound system is built or WAVE_AUDIO=null asks: the block "plays" in
 // silence by the clock, so the prompt shows a moving position and the run ends as it would.
 #include <chrono>
 
@@ -43,4 +43,4 @@ WaveOutProgress Position(void* state) {
 
 }  // namespace
 
-const WaveOutBackend kNullWaveOut = {"null", nullptr, Open, Prepare, Write, Close, Position};
+const WaveOutBackend wave_out_backend_null = {"null", nullptr, Open, Prepare, Write, Close, Position};

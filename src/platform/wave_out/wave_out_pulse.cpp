@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -22,8 +21,10 @@ namespace {
 // machine that keeps the feeding thread waiting (46 ms broke up beside two CPU hogs). Playback
 // starts as soon as the first two seconds are handed over, which takes a few milliseconds.
 constexpr pa_usec_t kAheadUsec = 2'000'000;
-// How long the server may take to answer, from the moment the connection is begun.
-constexpr int kAnswerSeconds = 3;
+// The server is given kWaveOutAnswerSeconds of silence, counted again from each of its answers:
+// a render or a machine slow enough to keep this process from hearing it is not its silence.
+// When the time is up, one last call lets an answer already on its way be heard first.
+constexpr pa_usec_t kLastCallUsec = 250'000;
 
 struct PulseStream {
   pa_threaded_mainloop* loop = nullptr;
@@ -33,6 +34,7 @@ struct PulseStream {
   pa_sample_spec spec{};
   std::uint32_t bytes_per_second = 0;
   bool timed_out = false;
+  bool last_call = false;  // the deadline has passed once and been given its last call
   bool open = false;  // set once the stream is ready: later failures are reported
   bool output_removed = false;  // the server moved the stream to its stand-in for no output
   // Fed on the loop's thread, under its lock.
@@ -57,14 +59,29 @@ const char* ContextError(const PulseStream& s) { return pa_strerror(pa_context_e
 void Lost(PulseStream& s) {
   if (s.finished.exchange(true) || !s.open) return;
   if (s.output_removed || pa_context_errno(s.context) == PA_ERR_KILLED)
-    std::fprintf(stderr, "wave: the sound stopped: the sound server removed its output\n");
+    WaveOutTell({.note = WaveOutNote::kOutputRemoved, .backend = "pulse"});
   else
-    std::fprintf(stderr, "wave: the sound stopped: %s\n", ContextError(s));
+    WaveOutTell({.note = WaveOutNote::kStopped, .backend = "pulse", .detail = ContextError(s)});
+}
+
+// (Re)arms the deadline usec from now.
+void Arm(PulseStream& s, pa_usec_t usec) {
+  if (!s.deadline) return;
+  timeval at;
+  pa_timeval_add(pa_gettimeofday(&at), usec);
+  pa_threaded_mainloop_get_api(s.loop)->time_restart(s.deadline, &at);
+}
+
+// The server has said something: its silence counts from now.
+void Heard(PulseStream& s) {
+  s.last_call = false;
+  Arm(s, pa_usec_t{kWaveOutAnswerSeconds} * PA_USEC_PER_SEC);
 }
 
 void OnStreamState(pa_stream* p, void* user) {
   PulseStream& s = Of(user);
   const pa_stream_state_t state = pa_stream_get_state(p);
+  Heard(s);
   if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) Lost(s);
   pa_threaded_mainloop_signal(s.loop, 0);  // Open may be waiting for the stream to settle
 }
@@ -118,6 +135,7 @@ void ConnectStream(PulseStream& s) {
 void OnContextState(pa_context* c, void* user) {
   PulseStream& s = Of(user);
   const pa_context_state_t state = pa_context_get_state(c);
+  if (state > PA_CONTEXT_AUTHORIZING) Heard(s);  // connecting and authorizing are our own steps
   if (state == PA_CONTEXT_READY && !s.stream) ConnectStream(s);
   if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) Lost(s);
   pa_threaded_mainloop_signal(s.loop, 0);
@@ -125,6 +143,10 @@ void OnContextState(pa_context* c, void* user) {
 
 void OnDeadline(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* user) {
   PulseStream& s = Of(user);
+  if (!s.last_call) {
+    s.last_call = true;
+    return Arm(s, kLastCallUsec);
+  }
   s.timed_out = true;
   pa_threaded_mainloop_signal(s.loop, 0);
 }
@@ -156,6 +178,11 @@ void Free(PulseStream* s) {
 // why, where that cannot even begin.
 PulseStream* Begin(const WaveOutFormat& format, std::string& why) {
   auto* s = new PulseStream;
+  if (!IsPcm16(format)) {
+    why = "only 16-bit PCM is played";
+    delete s;
+    return nullptr;
+  }
   s->spec = {PA_SAMPLE_S16LE, format.sample_rate, static_cast<std::uint8_t>(format.channels)};
   s->bytes_per_second = format.bytes_per_second;
   s->loop = pa_threaded_mainloop_new();
@@ -166,7 +193,7 @@ PulseStream* Begin(const WaveOutFormat& format, std::string& why) {
   }
   pa_context_set_state_callback(s->context, OnContextState, s);
   timeval at;
-  pa_timeval_add(pa_gettimeofday(&at), pa_usec_t{kAnswerSeconds} * PA_USEC_PER_SEC);
+  pa_timeval_add(pa_gettimeofday(&at), pa_usec_t{kWaveOutAnswerSeconds} * PA_USEC_PER_SEC);
   s->deadline = pa_threaded_mainloop_get_api(s->loop)->time_new(pa_threaded_mainloop_get_api(s->loop), &at, OnDeadline, s);
   // No server is started for us: a desktop that has one runs it already.
   if (pa_context_connect(s->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
@@ -207,7 +234,7 @@ void* Open(const WaveOutFormat& format, WaveOutAttempt& attempt) {
     if (pa_context_errno(s->context)) {
       why = ContextError(*s);
     } else {
-      why = "the sound server did not answer in " + std::to_string(kAnswerSeconds) + " s";
+      attempt.trouble = WaveOutNote::kServerSilent;
       attempt.server_silent = true;
     }
     pa_threaded_mainloop_unlock(s->loop);
@@ -256,4 +283,4 @@ WaveOutProgress Position(void* state) {
 
 }  // namespace
 
-const WaveOutBackend kPulseWaveOut = {"pulse", Reach, Open, Prepare, Write, Close, Position};
+const WaveOutBackend wave_out_backend_pulse = {"pulse", Reach, Open, Prepare, Write, Close, Position};

@@ -3,8 +3,6 @@
 //
 // SDL's audio thread calls Fill, which copies the next piece of the block straight from the
 // caller's memory, and silence once the block has ended: the block is never copied as a whole.
-#include <SDL.h>
-
 #ifdef __linux__
 #include <dlfcn.h>
 #endif
@@ -14,9 +12,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/sdl_library.h"
 #include "platform/wave_out/wave_out_backend.h"
 
 namespace {
+
+const SdlLibrary* sdl = nullptr;  // loaded by the first Open
 
 struct SdlStream {
   SDL_AudioDeviceID id = 0;
@@ -79,27 +80,32 @@ bool Listed(const char* name, const char* const (&list)[N]) {
 // False where none is left.
 bool AvoidSoundServers(std::string& skipped) {
   std::string others;
-  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
-    const char* name = SDL_GetAudioDriver(i);
+  for (int i = 0; i < sdl->SDL_GetNumAudioDrivers(); ++i) {
+    const char* name = sdl->SDL_GetAudioDriver(i);
     std::string& list = Listed(name, kServerDrivers) ? skipped : others;
     if (!Listed(name, kNamedOnlyDrivers)) list += (list.empty() ? "" : ", ") + std::string(name);
   }
   if (others.empty()) return false;
   others.erase(std::remove(others.begin(), others.end(), ' '), others.end());  // SDL's list: "a,b"
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
+  sdl->SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
   return true;
 }
 
 void* Open(const WaveOutFormat& format, WaveOutAttempt& attempt) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C keeps ending the program
-  SDL_SetHint(SDL_HINT_APP_NAME, "Wave");         // the name the sound server shows
+  if (!IsPcm16(format)) {
+    attempt.why = "only 16-bit PCM is played";
+    return nullptr;
+  }
+  if (!(sdl = LoadSdl(attempt.why))) return nullptr;
+  sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C keeps ending the program
+  sdl->SDL_SetHint(SDL_HINT_APP_NAME, "Wave");         // the name the sound server shows
   if (attempt.server_silent && !AvoidSoundServers(attempt.skipped)) {
-    attempt.why = "no driver left";
+    attempt.trouble = WaveOutNote::kNoDriverLeft;
     return nullptr;
   }
   QuietAlsa();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    attempt.why = SDL_GetError();
+  if (sdl->SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    attempt.why = sdl->SDL_GetError();
     return nullptr;
   }
   auto* stream = new SdlStream;
@@ -111,11 +117,11 @@ void* Open(const WaveOutFormat& format, WaveOutAttempt& attempt) {
   want.callback = Fill;
   want.userdata = stream;
   // No changes allowed: SDL converts to whatever the device really runs at.
-  stream->id = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  stream->id = sdl->SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (stream->id == 0) {
-    attempt.why = SDL_GetError();
+    attempt.why = sdl->SDL_GetError();
     delete stream;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   return stream;
@@ -125,21 +131,21 @@ SdlStream& Of(void* state) { return *static_cast<SdlStream*>(state); }
 
 void Prepare(void* state, const WaveOutHeader& header) {
   SdlStream& s = Of(state);
-  SDL_LockAudioDevice(s.id);
+  sdl->SDL_LockAudioDevice(s.id);
   s.data = header.data;
   s.length = header.bytes;
   s.position = 0;
   s.finished = false;
-  SDL_UnlockAudioDevice(s.id);
+  sdl->SDL_UnlockAudioDevice(s.id);
 }
 
-void Write(void* state) { SDL_PauseAudioDevice(Of(state).id, 0); }
+void Write(void* state) { sdl->SDL_PauseAudioDevice(Of(state).id, 0); }
 
 void Close(void* state) {
   // Closing stops the audio thread and waits for it, so the block is no longer read after this.
-  SDL_CloseAudioDevice(Of(state).id);
+  sdl->SDL_CloseAudioDevice(Of(state).id);
   delete &Of(state);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl->SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 WaveOutProgress Position(void* state) {
@@ -150,4 +156,4 @@ WaveOutProgress Position(void* state) {
 
 }  // namespace
 
-const WaveOutBackend kSdlWaveOut = {"sdl", nullptr, Open, Prepare, Write, Close, Position};
+const WaveOutBackend wave_out_backend_sdl = {"sdl", nullptr, Open, Prepare, Write, Close, Position};
