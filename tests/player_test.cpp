@@ -322,16 +322,27 @@ TEST_F(Player, ARuntimeFolderNotOursIsOneLine) {
   fs::create_directories(dir / "home");
   std::ofstream(dir / "a-file").close();
   std::ofstream(dir / "alsa.conf").close();
-  std::vector<std::pair<fs::path, std::string>> folders = {{dir / "a-file", "it is not a folder"}};
+  struct Case {
+    fs::path folder, home;
+    std::string why;
+    bool as_nobody;  // a HOME of another user's too, as under some sudo set-ups: libpulse looks there next
+  };
+  std::vector<Case> cases = {{dir / "a-file", dir / "home", "it is not a folder", false}};
   if (::geteuid() == 0) {
     fs::create_directories(dir / "others");
     ASSERT_EQ(::chown((dir / "others").c_str(), 65534, 65534), 0);
-    folders.emplace_back(dir / "others", "it belongs to another user");
+    fs::create_directories(dir / "roots");
+    fs::permissions(dir / "roots", fs::perms::owner_all);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    cases.push_back({dir / "others", dir / "home", "it belongs to another user", false});
+    cases.push_back({dir / "roots", dir / "roots", "it belongs to another user", true});
   }
-  for (const auto& [folder, why] : folders) {
+  for (const auto& [folder, home, why, as_nobody] : cases) {
+    std::vector<std::string> argv = {kWave};
+    if (as_nobody) argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     // The sound server looked for where libpulse looks by itself, and no ALSA card to fall back on.
-    Process wave({{kWave},
-                  {{"XDG_RUNTIME_DIR", folder.string()}, {"HOME", (dir / "home").string()},
+    Process wave({argv,
+                  {{"XDG_RUNTIME_DIR", folder.string()}, {"HOME", home.string()},
                    {"ALSA_CONFIG_PATH", (dir / "alsa.conf").string()}},
                   {"DISPLAY", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER", "PULSE_SERVER", "WAVE_AUDIO"},
                   Input::Pipe});
