@@ -218,6 +218,23 @@ TEST_P(SoundServer, AStoppedServerIsGivenUpWithinFourSecondsAndNotAskedAgain) {
       << server_->Ctl("list short sink-inputs");
 }
 
+// The server's answers come while the player cannot hear them (held up as a slow render or a
+// loaded machine would hold it) past the time it gives a silent server: heard, and played.
+TEST_P(SoundServer, AnAnswerThePlayerCouldNotYetHearIsHeard) {
+  auto recorder = server_->Record("a");
+  server_->Signal(SIGSTOP);
+  const auto start = std::chrono::steady_clock::now();
+  Process wave(Player());
+  std::this_thread::sleep_until(start + 500ms);
+  wave.Signal(SIGSTOP);
+  server_->Signal(SIGCONT);
+  std::this_thread::sleep_until(start + 4s);
+  wave.Signal(SIGCONT);
+  EXPECT_EQ(AwaitBlockStart(*recorder, 0.5, GetParam()), "") << wave.Stderr();
+  ExpectEndsOnOk(wave);
+  EXPECT_EQ(wave.Stderr(), "");
+}
+
 TEST_P(SoundServer, AServerThatDiesEndsTheSoundButNotTheRun) {
   auto recorder = server_->Record("a");
   Process wave(Player());
