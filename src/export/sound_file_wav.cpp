@@ -1,7 +1,6 @@
 // A small WAV writer for builds without libsndfile (the Windows cross build): 16-bit PCM only.
 #include <cstdint>
 
-#include "common/device_state.h"
 #include "common/pcm_format.h"
 #include "export/output/write_all.h"
 #include "export/sound_file.h"
