@@ -47,28 +47,19 @@ sf_count_t MemWrite(const void* src, sf_count_t count, void* user) {
 
 sf_count_t MemTell(void* user) { return Mem(user).pos; }
 
-int MajorFormat(SoundFileFormat format) {
-  switch (format) {
-    case SoundFileFormat::Flac: return SF_FORMAT_FLAC;
-    case SoundFileFormat::Aiff: return SF_FORMAT_AIFF;
-    case SoundFileFormat::Wav: break;
-  }
-  return SF_FORMAT_WAV;
-}
-
-SF_INFO Info(SoundFileFormat format) {
+SF_INFO Info(const SoundFormat& format) {
   SF_INFO info{};
   info.samplerate = SND_SAMPLE_RATE;
   info.channels = SND_PCM_CHANNELS;
-  info.format = MajorFormat(format) | SF_FORMAT_PCM_16;
+  info.format = format.encoding;
   return info;
 }
 
-// Writes the block's samples through sf. WAV stores them as the block holds them, signed 16-bit
-// little-endian, so its bytes go in as they are, in one piece. The other formats are encoded
-// from shorts, copied out of the block a piece at a time: the block's storage holds floats.
-bool WriteSamples(SNDFILE* sf, SoundFileFormat format, std::span<const unsigned char> pcm) {
-  if (format == SoundFileFormat::Wav)
+// Writes the block's samples through sf. 16-bit WAV stores them as the block holds them, signed
+// 16-bit little-endian, so its bytes go in as they are, in one piece. The other formats are
+// encoded from shorts, copied out of the block a piece at a time: the block's storage holds floats.
+bool WriteSamples(SNDFILE* sf, const SoundFormat& format, std::span<const unsigned char> pcm) {
+  if (format.encoding == (SF_FORMAT_WAV | SF_FORMAT_PCM_16))
     return sf_write_raw(sf, pcm.data(), static_cast<sf_count_t>(pcm.size())) == static_cast<sf_count_t>(pcm.size());
   std::int16_t piece[16384];
   while (!pcm.empty()) {
@@ -82,7 +73,7 @@ bool WriteSamples(SNDFILE* sf, SoundFileFormat format, std::span<const unsigned 
 }
 
 // Writes the block through sf and closes it.
-bool WriteAndClose(SNDFILE* sf, SoundFileFormat format, std::span<const unsigned char> pcm, std::string& error) {
+bool WriteAndClose(SNDFILE* sf, const SoundFormat& format, std::span<const unsigned char> pcm, std::string& error) {
   if (!sf) {
     error = sf_strerror(nullptr);
     return false;
@@ -98,12 +89,12 @@ bool WriteAndClose(SNDFILE* sf, SoundFileFormat format, std::span<const unsigned
 
 }  // namespace
 
-bool WriteSoundFile(int fd, SoundFileFormat format, std::span<const unsigned char> pcm, std::string& error) {
+bool WriteSoundFile(int fd, const SoundFormat& format, std::span<const unsigned char> pcm, std::string& error) {
   SF_INFO info = Info(format);
   return WriteAndClose(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE), format, pcm, error);
 }
 
-bool EncodeSoundFile(SoundFileFormat format, std::span<const unsigned char> pcm,
+bool EncodeSoundFile(const SoundFormat& format, std::span<const unsigned char> pcm,
                      std::vector<unsigned char>& bytes, std::string& error) {
   bytes.clear();
   bytes.reserve(pcm.size() + 4096);  // room for headers: no regrowth of a large buffer

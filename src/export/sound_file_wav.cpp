@@ -13,12 +13,9 @@ void Put(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
 
 void PutTag(std::vector<unsigned char>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
 
-// The 44-byte header of a canonical 16-bit PCM mono WAV file with data_bytes of samples.
-bool Header(SoundFileFormat format, std::uint32_t data_bytes, std::vector<unsigned char>& bytes, std::string& error) {
-  if (format != SoundFileFormat::Wav) {
-    error = "this build writes .wav only";
-    return false;
-  }
+// The 44-byte header of a canonical 16-bit PCM mono WAV file with data_bytes of samples: the one
+// format of the table this build writes.
+void Header(std::uint32_t data_bytes, std::vector<unsigned char>& bytes) {
   PutTag(bytes, "RIFF");
   Put(bytes, 36 + data_bytes, 4);
   PutTag(bytes, "WAVE");
@@ -32,22 +29,21 @@ bool Header(SoundFileFormat format, std::uint32_t data_bytes, std::vector<unsign
   Put(bytes, 8 * SND_PCM_SAMPLE_BYTES, 2);
   PutTag(bytes, "data");
   Put(bytes, data_bytes, 4);
-  return true;
 }
 
 }  // namespace
 
-bool WriteSoundFile(int fd, SoundFileFormat format, std::span<const unsigned char> pcm, std::string& error) {
+bool WriteSoundFile(int fd, const SoundFormat&, std::span<const unsigned char> pcm, std::string& error) {
   std::vector<unsigned char> header;
+  Header(static_cast<std::uint32_t>(pcm.size()), header);
   // The block's bytes are little-endian samples, as WAV stores them.
-  return Header(format, static_cast<std::uint32_t>(pcm.size()), header, error) && WriteAll(fd, header, error) &&
-         WriteAll(fd, pcm, error);
+  return WriteAll(fd, header, error) && WriteAll(fd, pcm, error);
 }
 
-bool EncodeSoundFile(SoundFileFormat format, std::span<const unsigned char> pcm,
-                     std::vector<unsigned char>& bytes, std::string& error) {
+bool EncodeSoundFile(const SoundFormat&, std::span<const unsigned char> pcm, std::vector<unsigned char>& bytes,
+                     std::string&) {
   bytes.clear();
-  if (!Header(format, static_cast<std::uint32_t>(pcm.size()), bytes, error)) return false;
+  Header(static_cast<std::uint32_t>(pcm.size()), bytes);
   bytes.insert(bytes.end(), pcm.begin(), pcm.end());
   return true;
 }

@@ -39,7 +39,7 @@ std::string ConsoleFailure(bool on_standard_error) {
 
 // The finished block as a sound file at the destination: written in place into a new file, or,
 // for a stream, encoded first and then written in one piece.
-bool WriteSound(Destination& out, SoundFileFormat format, std::string& error) {
+bool WriteSound(Destination& out, const SoundFormat& format, std::string& error) {
   if (out.seekable()) {
     if (WriteSoundFile(out.fd(), format, PcmBlock(), error)) return true;
     error = "cannot write " + out.name() + ": " + error;
@@ -58,16 +58,20 @@ bool WriteSound(Destination& out, SoundFileFormat format, std::string& error) {
 int Export(int argc, char** argv) {
   ExportArguments arguments;
   std::string error;
-  if (!ParseExportArguments(argc, argv, arguments, error)) return UsageError("wave-export", error, kExportUsage);
-  if (arguments.help) return PrintAnswer("wave-export", kExportUsage);
+  if (!ParseExportArguments(argc, argv, arguments, error)) return UsageError("wave-export", error, ExportUsage().c_str());
+  if (arguments.help) return PrintAnswer("wave-export", ExportUsage());
   if (arguments.version) return PrintAnswer("wave-export", VersionText("wave-export"));
   NoteSequence notes;
   if (arguments.notes && !LoadNoteFile(*arguments.notes, notes, error)) {
     Fail(error);
     return 2;  // nothing written: the input was bad
   }
-  const auto format = arguments.output == "-" ? SoundFileFormat::Wav : SoundFileFormatFor(arguments.output);
-  if (!format) return Fail(Shown(arguments.output) + ": unknown extension; use .wav, .flac or .aiff");
+  // Refused before the render: a format this build does not write.
+  const SoundFormat* format = arguments.output == "-" ? &kSoundFormats[0] : SoundFormatFor(arguments.output);
+  if (!format || !format->written)
+    return Fail(Shown(arguments.output) + ": " +
+                (format ? "this build does not write ." + std::string(format->extension) : "unknown extension") +
+                "; use " + WrittenExtensions());
 
   Destination out;
   if (!out.Open(arguments.output, error)) return Fail(error);
