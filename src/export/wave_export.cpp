@@ -14,9 +14,9 @@
 #include "common/console.h"
 #include "common/shown_name.h"
 #include "common/standard_streams.h"
-#include "export/output/destination.h"
 #include "export/export_arguments.h"
 #include "export/sound_file.h"
+#include "export/output/output_file.h"
 #include "export/output/write_all.h"
 #include "synth/note_file.h"
 #include "synth/song.h"
@@ -39,20 +39,13 @@ std::string ConsoleFailure(bool on_standard_error) {
 
 // The finished block as a sound file at the destination: written in place into a new file, or,
 // for a stream, encoded first and then written in one piece.
-bool WriteSound(Destination& out, const SoundFormat& format, std::string& error) {
-  if (out.seekable()) {
-    if (WriteSoundFile(out.fd(), format, PcmBlock(), error)) return true;
-    error = "cannot write " + out.name() + ": " + error;
-    return false;
-  }
+bool WriteSound(const OutputFile& out, const SoundFormat& format, std::string& error) {
   std::vector<unsigned char> bytes;
-  if (!EncodeSoundFile(format, PcmBlock(), bytes, error)) {
-    error = "cannot encode: " + error;
-    return false;
-  }
-  if (WriteAll(out.fd(), bytes, error)) return true;
-  error = "cannot write to " + out.name() + ": " + error;
-  return false;
+  std::string why;
+  const bool written = out.kind() == OutputFile::Kind::File
+                           ? WriteSoundFile(out.fd(), format, PcmBlock(), why)
+                           : EncodeSoundFile(format, PcmBlock(), bytes, why) && WriteAll(out.fd(), bytes, why);
+  return written || out.Failed(error, why);
 }
 
 int Export(int argc, char** argv) {
@@ -73,9 +66,10 @@ int Export(int argc, char** argv) {
                 (format ? "this build does not write ." + std::string(format->extension) : "unknown extension") +
                 "; use " + WrittenExtensions());
 
-  Destination out;
+  OutputFile out;
   if (!out.Open(arguments.output, error)) return Fail(error);
-  if (out.is_standard_output()) SetConsole(stderr);  // standard output carries the sound only
+  const bool to_standard_output = out.kind() == OutputFile::Kind::StandardOutput;
+  if (to_standard_output) SetConsole(stderr);  // standard output carries the sound only
 
   if (arguments.notes)
     RenderNotes(notes);
@@ -85,7 +79,7 @@ int Export(int argc, char** argv) {
 
   if (!WriteSound(out, *format, error) || !out.Commit(error)) return Fail(error);
   // The file is complete and stays; but a tool whose output went missing says so, and fails.
-  if (ConsoleError() != 0) return Fail(ConsoleFailure(out.is_standard_output()));
+  if (ConsoleError() != 0) return Fail(ConsoleFailure(to_standard_output));
   return 0;
 }
 
