@@ -5,7 +5,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct SoundFormat {
   const char* extension;    // lower case, without the dot
@@ -24,10 +23,8 @@ const SoundFormat* SoundFormatFor(std::string_view path);
 // The extensions this build writes, as a message lists them: ".wav, .flac or .aiff".
 std::string WrittenExtensions();
 
-// Writes the block as a complete file to fd, a new file open for writing: straight from the
-// block, with no copy of the whole. On failure returns false and says why in error.
-bool WriteSoundFile(int fd, const SoundFormat& format, std::span<const unsigned char> pcm, std::string& error);
-
-// Encodes the block as a complete file into bytes, for a destination that cannot seek (a pipe).
-bool EncodeSoundFile(const SoundFormat& format, std::span<const unsigned char> pcm,
-                     std::vector<unsigned char>& bytes, std::string& error);
+// Writes the block as a complete sound file to fd: where in_place (a new file), straight from the
+// block, with no copy of the whole; otherwise (a stream, which cannot seek) encoded first and
+// written in one piece. On failure returns false and says why.
+bool WriteSoundFile(int fd, bool in_place, const SoundFormat& format, std::span<const unsigned char> pcm,
+                    std::string& why);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "common/pcm_format.h"
+#include "export/output/output_file.h"
 #include "export/sound_file.h"
 
 namespace {
@@ -89,17 +91,13 @@ bool WriteAndClose(SNDFILE* sf, const SoundFormat& format, std::span<const unsig
 
 }  // namespace
 
-bool WriteSoundFile(int fd, const SoundFormat& format, std::span<const unsigned char> pcm, std::string& error) {
+bool WriteSoundFile(int fd, bool in_place, const SoundFormat& format, std::span<const unsigned char> pcm,
+                    std::string& why) {
   SF_INFO info = Info(format);
-  return WriteAndClose(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE), format, pcm, error);
-}
-
-bool EncodeSoundFile(const SoundFormat& format, std::span<const unsigned char> pcm,
-                     std::vector<unsigned char>& bytes, std::string& error) {
-  bytes.clear();
+  if (in_place) return WriteAndClose(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE), format, pcm, why);
+  std::vector<unsigned char> bytes;
   bytes.reserve(pcm.size() + 4096);  // room for headers: no regrowth of a large buffer
   MemoryFile file{bytes};
   SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
-  SF_INFO info = Info(format);
-  return WriteAndClose(sf_open_virtual(&io, SFM_WRITE, &info, &file), format, pcm, error);
+  return WriteAndClose(sf_open_virtual(&io, SFM_WRITE, &info, &file), format, pcm, why) && WriteAll(fd, bytes, why);
 }

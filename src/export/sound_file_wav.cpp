@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "common/pcm_format.h"
-#include "export/output/write_all.h"
+#include "export/output/output_file.h"
 #include "export/sound_file.h"
 
 namespace {
@@ -33,17 +33,10 @@ void Header(std::uint32_t data_bytes, std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
-bool WriteSoundFile(int fd, const SoundFormat&, std::span<const unsigned char> pcm, std::string& error) {
+// A header and the block's bytes, which are little-endian samples as WAV stores them: nothing to
+// seek, the same in place and to a stream.
+bool WriteSoundFile(int fd, bool, const SoundFormat&, std::span<const unsigned char> pcm, std::string& why) {
   std::vector<unsigned char> header;
   Header(static_cast<std::uint32_t>(pcm.size()), header);
-  // The block's bytes are little-endian samples, as WAV stores them.
-  return WriteAll(fd, header, error) && WriteAll(fd, pcm, error);
-}
-
-bool EncodeSoundFile(const SoundFormat&, std::span<const unsigned char> pcm, std::vector<unsigned char>& bytes,
-                     std::string&) {
-  bytes.clear();
-  Header(static_cast<std::uint32_t>(pcm.size()), bytes);
-  bytes.insert(bytes.end(), pcm.begin(), pcm.end());
-  return true;
+  return WriteAll(fd, header, why) && WriteAll(fd, pcm, why);
 }

@@ -1,10 +1,12 @@
-// What the systems share of the output file: the messages and the new file's hidden name.
+// What the systems share of the output file: the messages, the new file's hidden name, writing.
 #include "export/output/output_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -26,4 +28,16 @@ int CreateHiddenFile(const std::string& path, int flags, std::string& temp) {
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+bool WriteAll(int fd, std::span<const unsigned char> bytes, std::string& why) {
+  while (!bytes.empty()) {
+    const auto n = ::write(fd, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30)));
+    if (n < 0 && errno != EINTR) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (n > 0) bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return true;
 }

@@ -14,6 +14,7 @@
 //   the directory's default ACL).
 #pragma once
 
+#include <span>
 #include <string>
 
 class OutputFile {
@@ -44,6 +45,9 @@ class OutputFile {
   Kind kind_ = Kind::File;
   int fd_ = -1;
 };
+
+// Writes all of bytes to fd; on failure false, with the system's reason in why.
+bool WriteAll(int fd, std::span<const unsigned char> bytes, std::string& why);
 
 // For the systems' halves of OutputFile: a new file beside path under a hidden name (in temp),
 // opened with flags and O_CREAT | O_EXCL | O_WRONLY, mode 0666; -1, with errno, on failure.

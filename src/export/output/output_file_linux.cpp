@@ -1,17 +1,18 @@
-// The output file on Linux and other POSIX systems.
+// The output file on Linux.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "common/ending_signals.h"
 #include "common/shown_name.h"
 #include "common/standard_streams.h"
-#include "export/output/access_acl.h"
 #include "export/output/output_file.h"
 
 namespace {
@@ -30,20 +31,15 @@ void RemoveHiddenFileAndEnd(int signal) {
 
 // Holds the ending signals back while a name appears and moves: they take effect once it is
 // where it belongs.
-class EndingSignalsHeld {
- public:
+struct EndingSignalsHeld {
+  sigset_t old;
   EndingSignalsHeld() {
     sigset_t set;
     sigemptyset(&set);
     for (const int signal : kEndingSignals) sigaddset(&set, signal);
-    ::sigprocmask(SIG_BLOCK, &set, &old_);
+    ::sigprocmask(SIG_BLOCK, &set, &old);
   }
-  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
 
 // The file a path finally names, following symbolic links (also one that points nowhere yet).
@@ -91,25 +87,54 @@ bool Classify(const struct stat& st, OutputFile::Kind& kind, std::string& why) {
   return false;
 }
 
-// The old file's owner, group, mode and access ACL for the new one. Where the owner cannot be
-// kept, no set-user-ID bit; where the group cannot, no set-group-ID bit and the group gets no
-// more than anyone. A file system without chmod keeps its own fixed modes: that is no failure.
+// The access ACL (POSIX.1e) as Linux stores it: a 4-byte version, then 8-byte entries of a
+// 16-bit tag, 16-bit permissions and a 32-bit id, little-endian on every machine this builds for.
+constexpr const char* kAcl = "system.posix_acl_access";
+constexpr std::size_t kAclHeader = 4, kAclEntry = 8;
+constexpr std::uint16_t kGroupObject = 0x04, kOther = 0x20;
+
+std::uint16_t AclField(const std::string& acl, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(acl[at]) | static_cast<unsigned char>(acl[at + 1]) << 8);
+}
+
+// No ACLs on this file system, or none on the file.
+bool NoAcl() { return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP; }
+
+bool Why(std::string& why, const std::string& what) {
+  why = what + std::strerror(errno);
+  return false;
+}
+
+// The old file's owner, group, mode and access ACL (its attribute's bytes) for the new one.
+// Where the owner cannot be kept, no set-user-ID bit; where the group cannot, no set-group-ID
+// bit and the group, also the ACL's owning group, gets no more than anyone. The ACL is cleared
+// before the chmod (a directory's default ACL gave the new file one) and set after it, since a
+// chmod rewrites its mask. A file system without chmod keeps its own fixed modes: no failure.
 bool KeepOwnerModeAndAcl(int fd, const std::string& old_path, const struct stat& old, std::string& why) {
-  std::string acl;
-  if (!ReadAccessAcl(old_path, acl, why)) return false;
+  std::string acl(256, '\0');
+  ssize_t size;
+  while ((size = ::lgetxattr(old_path.c_str(), kAcl, acl.data(), acl.size())) < 0 && errno == ERANGE)
+    acl.resize(2 * acl.size());
+  if (size < 0 && !NoAcl()) return Why(why, "cannot read its access ACL: ");
+  acl.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
   mode_t mode = old.st_mode & 07777;
-  bool same_group = true;
   if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
     mode &= ~S_ISUID;
-    same_group = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
-    if (!same_group) mode &= ~(S_ISGID | (070 & ~((mode & 07) << 3)));
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      mode &= ~(S_ISGID | (070 & ~((mode & 07) << 3)));
+      std::uint16_t other = 0;
+      for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry)
+        if (AclField(acl, at) == kOther) other = AclField(acl, at + 2);
+      for (std::size_t at = kAclHeader; at + kAclEntry <= acl.size(); at += kAclEntry)
+        if (AclField(acl, at) == kGroupObject) acl[at + 2] = static_cast<char>(AclField(acl, at + 2) & other);
+    }
   }
-  if (!DropAccessAcl(fd, why)) return false;
-  if (::fchmod(fd, mode) != 0 && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP && errno != EPERM) {
-    why = std::strerror(errno);
-    return false;
-  }
-  return WriteAccessAcl(fd, acl, same_group, why);
+  if (::fremovexattr(fd, kAcl) != 0 && !NoAcl()) return Why(why, "cannot clear the new file's ACL: ");
+  if (::fchmod(fd, mode) != 0 && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOTSUP && errno != EPERM)
+    return Why(why, "");
+  if (!acl.empty() && ::fsetxattr(fd, kAcl, acl.data(), acl.size(), 0) != 0)
+    return Why(why, "cannot keep its access ACL: ");
+  return true;
 }
 
 }  // namespace
