@@ -366,20 +366,20 @@ TEST_F(Export, WritesThroughLinksAndIntoFifosAndDevices) {
   fs::create_symlink("link.wav", dir_ / "chain.flac");  // a link to a link; a FLAC through a .wav name
   fs::create_symlink("songs/new.aiff", dir_ / "dangling.aiff");
   fs::create_symlink("/dev/null", dir_ / "null.wav");
-  ASSERT_EQ(::mkfifo((dir_ / "fifo.wav").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.flac").c_str(), 0644), 0);
   ASSERT_EQ(Run("$EXPORT link.wav && $EXPORT dangling.aiff && $EXPORT null.wav && "
-                "{ timeout 60 cat fifo.wav > heard.wav & $EXPORT fifo.wav; wait; }"), 0) << err_;
+                "{ timeout 60 cat fifo.flac > heard.flac & $EXPORT fifo.flac; wait; }"), 0) << err_;
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.wav"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.aiff"));
-  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.wav"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.flac"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   ExpectSong("songs/real.wav", SF_FORMAT_WAV);
   ExpectSong("songs/new.aiff", SF_FORMAT_AIFF);
-  ExpectSong("heard.wav", SF_FORMAT_WAV);
+  ExpectSong("heard.flac", SF_FORMAT_FLAC);  // encoded in memory: a FIFO cannot seek
   ASSERT_EQ(Run("$EXPORT chain.flac"), 0) << err_;
   EXPECT_TRUE(fs::is_symlink(dir_ / "chain.flac"));
   ExpectSong("songs/real.wav", SF_FORMAT_FLAC);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"chain.flac", "dangling.aiff", "fifo.wav", "heard.wav", "link.wav",
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"chain.flac", "dangling.aiff", "fifo.flac", "heard.flac", "link.wav",
                                                  "null.wav", "songs"}));
 }
 
