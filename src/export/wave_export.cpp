@@ -43,10 +43,10 @@ std::string Usage() {
          "note sequence that cannot be read.\n";
 }
 
-// The one way this program reports a failure: a line on standard error; status 1.
-int Fail(const std::string& message) {
+// The one way this program reports a failure: a line on standard error, and the exit status.
+int Fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "wave-export: %s\n", message.c_str());
-  return 1;
+  return status;
 }
 
 // Why the console lines, on standard error when the sound takes standard output, did not all go
@@ -67,10 +67,7 @@ int Export(int argc, char** argv) {
   if (line.version) return PrintAnswer("wave-export", VersionText("wave-export"));
   const std::string output = line.operands.empty() ? "wave.wav" : line.operands.front();  // "-": standard output
   NoteSequence notes;
-  if (line.notes && !LoadNoteFile(*line.notes, notes, error)) {
-    Fail(error);
-    return 2;  // nothing written: the input was bad
-  }
+  if (line.notes && !LoadNoteFile(*line.notes, notes, error)) return Fail(error, 2);  // the input was bad
   // Refused before the render: a format this build does not write.
   const SoundFormat* format = output == "-" ? &kSoundFormats[0] : SoundFormatFor(output);
   if (!format || !format->written)

@@ -49,6 +49,5 @@ class OutputFile {
 // Writes all of bytes to fd; on failure false, with the system's reason in why.
 bool WriteAll(int fd, std::span<const unsigned char> bytes, std::string& why);
 
-// For the systems' halves of OutputFile: a new file beside path under a hidden name (in temp),
-// opened with flags and O_CREAT | O_EXCL | O_WRONLY, mode 0666; -1, with errno, on failure.
+// A new file (mode 0666, O_CREAT | O_EXCL | O_WRONLY | flags) hidden beside path, named in temp.
 int CreateHiddenFile(const std::string& path, int flags, std::string& temp);

@@ -187,11 +187,11 @@ bool OutputFile::Open(const std::string& target, std::string& error) {
     EndingSignalsHeld held;  // no hidden file without its name recorded for cleanup
     HandleEndingSignals(RemoveHiddenFileAndEnd);
     fd_ = CreateHiddenFile(path_, O_CLOEXEC, temp_);
-    if (fd_ < 0 || temp_.size() >= sizeof hidden_name) {
+    if (fd_ < 0) {
       temp_.clear();
       return system_failed();
     }
-    std::strcpy(hidden_name, temp_.c_str());
+    std::strncpy(hidden_name, temp_.c_str(), sizeof hidden_name - 1);  // open took it: shorter than PATH_MAX
     hidden_armed = 1;
   }
   return !exists || KeepOwnerModeAndAcl(fd_, path_, st, why) || Failed(error, why);
