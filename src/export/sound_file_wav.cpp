@@ -1,5 +1,6 @@
 // A small WAV writer for builds without libsndfile (the Windows cross build): 16-bit PCM only.
 #include <cstdint>
+#include <vector>
 
 #include "common/pcm_format.h"
 #include "export/output/output_file.h"
@@ -13,8 +14,7 @@ void Put(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
 
 void PutTag(std::vector<unsigned char>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
 
-// The 44-byte header of a canonical 16-bit PCM mono WAV file with data_bytes of samples: the one
-// format of the table this build writes.
+// The 44-byte header of a canonical 16-bit PCM mono WAV file with data_bytes of samples.
 void Header(std::uint32_t data_bytes, std::vector<unsigned char>& bytes) {
   PutTag(bytes, "RIFF");
   Put(bytes, 36 + data_bytes, 4);
