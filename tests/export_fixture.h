@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,22 @@ class Export : public ::testing::Test {
   void ExpectSong(const fs::path& file, int major_format) {
     EXPECT_EQ(DecodeSound(dir_ / file).format & SF_FORMAT_TYPEMASK, major_format) << file;
     EXPECT_EQ(DecodedSongCrc(dir_ / file), kSongCrc) << file;
+  }
+
+  // A lossily encoded file: the length of the exact one, and samples that follow its samples
+  // (correlation above 0.97), whatever the encoder made of each one.
+  void ExpectTune(const fs::path& file, int major_format, const fs::path& exact) {
+    const DecodedSound d = DecodeSound(dir_ / file), e = DecodeSound(dir_ / exact);
+    EXPECT_EQ(d.format & SF_FORMAT_TYPEMASK, major_format) << file;
+    ASSERT_EQ(d.samples.size(), e.samples.size()) << file;
+    double xy = 0, xx = 0, yy = 0;
+    for (std::size_t n = 0; n < e.samples.size(); ++n) {
+      const double x = e.samples[n], y = d.samples[n];
+      xy += x * y;
+      xx += x * x;
+      yy += y * y;
+    }
+    EXPECT_GT(xy / std::sqrt(xx * yy), 0.97) << file;
   }
 
   std::vector<std::string> Entries() {

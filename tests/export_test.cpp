@@ -27,16 +27,29 @@ namespace {
 using namespace export_test;
 
 
-TEST_F(Export, WritesWavFlacAndAiffByExtension) {
-  ASSERT_EQ(Run("$EXPORT tune.wav && $EXPORT tune.flac && $EXPORT TUNE.AIFF"), 0) << err_;
-  EXPECT_EQ(out_, kLines + kLines + kLines);
-  EXPECT_EQ(err_, "");
-  ExpectSong("tune.wav", SF_FORMAT_WAV);
+TEST_F(Export, WritesEachFormatByExtension) {
+  const struct {
+    const char* name;
+    int major;
+    bool lossy;
+  } formats[] = {{"tune.wav", SF_FORMAT_WAV, false},  {"tune.flac", SF_FORMAT_FLAC, false},
+                 {"TUNE.AIFF", SF_FORMAT_AIFF, false}, {"tune.ogg", SF_FORMAT_OGG, true},
+                 {"tune.mp3", SF_FORMAT_MPEG, true}};
+  std::vector<std::string> names;
+  for (const auto& f : formats) {
+    ASSERT_EQ(Run(std::string("$EXPORT ") + f.name), 0) << f.name << ": " << err_;
+    EXPECT_EQ(out_, kLines) << f.name;
+    EXPECT_EQ(err_, "") << f.name;
+    if (f.lossy)
+      ExpectTune(f.name, f.major, "tune.wav");  // the tune, not its bits
+    else
+      ExpectSong(f.name, f.major);
+    names.push_back(f.name);
+  }
   EXPECT_EQ(fs::file_size(dir_ / "tune.wav"), 44u + 15876000u);
-  ExpectSong("tune.flac", SF_FORMAT_FLAC);
   EXPECT_LT(fs::file_size(dir_ / "tune.flac"), fs::file_size(dir_ / "tune.wav"));
-  ExpectSong("TUNE.AIFF", SF_FORMAT_AIFF);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"TUNE.AIFF", "tune.flac", "tune.wav"}));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Entries(), names);
 }
 
 TEST_F(Export, DefaultsToWaveWavAndReplacesAnOldFile) {
@@ -82,15 +95,15 @@ TEST_F(Export, DoubleDashEndsOptionsAndNamesAreShownEscaped) {
   const struct {
     std::string locale, name, shown;  // the name as printf makes it
   } cases[] = {
-      {"C.UTF-8", "a\\033[2J\\nb.mp3", "'a\\x1b[2J\\x0ab.mp3'"},
-      {"C.UTF-8", "\\302\\233c\\233d\\377\\300\\200.mp3", "'\\xc2\\x9bc\\x9bd\\xff\\xc0\\x80.mp3'"},
-      {"C.UTF-8", "it\\047s \\303\\251.mp3", "'it\\'s \xc3\xa9.mp3'"},
-      {"C", "\\303\\251.mp3", "'\\xc3\\xa9.mp3'"},
+      {"C.UTF-8", "a\\033[2J\\nb.opus", "'a\\x1b[2J\\x0ab.opus'"},
+      {"C.UTF-8", "\\302\\233c\\233d\\377\\300\\200.opus", "'\\xc2\\x9bc\\x9bd\\xff\\xc0\\x80.opus'"},
+      {"C.UTF-8", "it\\047s \\303\\251.opus", "'it\\'s \xc3\xa9.opus'"},
+      {"C", "\\303\\251.opus", "'\\xc3\\xa9.opus'"},
       {"C.UTF-8", "", "''"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run("LC_ALL=" + c.locale + " $EXPORT \"$(printf '" + c.name + "')\""), 1) << c.shown;
-    EXPECT_EQ(err_, "wave-export: " + c.shown + ": unknown extension; use .wav, .flac or .aiff\n");
+    EXPECT_EQ(err_, "wave-export: " + c.shown + ": unknown extension; use .wav, .flac, .aiff, .ogg or .mp3\n");
   }
 }
 
@@ -118,7 +131,7 @@ TEST_F(Export, StandardOutputByAnotherNameOnATerminalIsRefusedAsDashIs) {
 }
 
 TEST_F(Export, BadArgumentsFailWithOneLine) {
-  for (const std::string args : {"tune.mp3", "tune"}) {
+  for (const std::string args : {"tune.opus", "tune"}) {
     EXPECT_EQ(Run("$EXPORT " + args), 1) << args;
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
     EXPECT_EQ(err_.rfind("wave-export: ", 0), 0u) << err_;
@@ -353,20 +366,20 @@ TEST_F(Export, WritesThroughLinksAndIntoFifosAndDevices) {
   fs::create_symlink("link.wav", dir_ / "chain.flac");  // a link to a link; a FLAC through a .wav name
   fs::create_symlink("songs/new.aiff", dir_ / "dangling.aiff");
   fs::create_symlink("/dev/null", dir_ / "null.wav");
-  ASSERT_EQ(::mkfifo((dir_ / "fifo.wav").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.flac").c_str(), 0644), 0);
   ASSERT_EQ(Run("$EXPORT link.wav && $EXPORT dangling.aiff && $EXPORT null.wav && "
-                "{ timeout 60 cat fifo.wav > heard.wav & $EXPORT fifo.wav; wait; }"), 0) << err_;
+                "{ timeout 60 cat fifo.flac > heard.flac & $EXPORT fifo.flac; wait; }"), 0) << err_;
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.wav"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.aiff"));
-  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.wav"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.flac"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   ExpectSong("songs/real.wav", SF_FORMAT_WAV);
   ExpectSong("songs/new.aiff", SF_FORMAT_AIFF);
-  ExpectSong("heard.wav", SF_FORMAT_WAV);
+  ExpectSong("heard.flac", SF_FORMAT_FLAC);  // encoded in memory: a FIFO cannot seek
   ASSERT_EQ(Run("$EXPORT chain.flac"), 0) << err_;
   EXPECT_TRUE(fs::is_symlink(dir_ / "chain.flac"));
   ExpectSong("songs/real.wav", SF_FORMAT_FLAC);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"chain.flac", "dangling.aiff", "fifo.wav", "heard.wav", "link.wav",
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"chain.flac", "dangling.aiff", "fifo.flac", "heard.flac", "link.wav",
                                                  "null.wav", "songs"}));
 }
 

@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
-constexpr std::uint16_t SND_FORMAT_PCM = 1;  // linear PCM, signed little-endian
-
 struct WaveOutStream;  // an open device, defined by the backend
 using WaveOutDevice = WaveOutStream*;
 
 struct WaveOutFormat {
-  std::uint16_t encoding;  // SND_FORMAT_PCM
+  std::uint16_t encoding;  // SND_FORMAT_PCM (common/pcm_format.h)
   std::uint16_t channels;
   std::uint32_t sample_rate;       // frames per second
   std::uint32_t bytes_per_second;  // sample_rate * frame_bytes

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
-
 static_assert(std::endian::native == std::endian::little,
               "the PCM block is little-endian; a big-endian host needs a byte swap in its conversion");
 
 #include "common/sound.h"
 
+constexpr std::uint16_t SND_FORMAT_PCM = 1;  // linear PCM, signed little-endian (WAVE_FORMAT_PCM)
 constexpr int SND_PCM_CHANNELS = 1;
 constexpr int SND_PCM_SAMPLE_BYTES = 2;  // signed, little-endian
 constexpr int SND_PCM_FRAME_BYTES = SND_PCM_CHANNELS * SND_PCM_SAMPLE_BYTES;  // one sample of every channel

@@ -1,22 +1,30 @@
-// Encoding the PCM block as a sound file: 16-bit PCM, mono, SND_SAMPLE_RATE. The block comes as
-// its bytes, signed 16-bit little-endian samples.
+// Encoding the PCM block as a sound file, mono, SND_SAMPLE_RATE: the formats wave-export knows,
+// and the writers. The block comes as its bytes, signed 16-bit little-endian samples.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-enum class SoundFileFormat { Wav, Flac, Aiff };
+struct SoundFormat {
+  const char* extension;    // lower case, without the dot
+  const char* description;  // its name first, then how it keeps the sound
+  int encoding;             // libsndfile's SF_FORMAT_* of the file; 0 in a build without libsndfile
+  bool written;             // by this build
+};
 
-// The format a file name asks for by its extension (case-insensitive), if it is one we write.
-std::optional<SoundFileFormat> SoundFileFormatFor(std::string_view path);
+// Every format, from the table in CMakeLists.txt; the first is standard output's.
+extern const std::span<const SoundFormat> kSoundFormats;
 
-// Writes the block as a complete file to fd, a new file open for writing: straight from the
-// block, with no copy of the whole. On failure returns false and says why in error.
-bool WriteSoundFile(int fd, SoundFileFormat format, std::span<const unsigned char> pcm, std::string& error);
+// The format a file name asks for by its extension (case-insensitive), written or not; null for
+// none.
+const SoundFormat* SoundFormatFor(std::string_view path);
 
-// Encodes the block as a complete file into bytes, for a destination that cannot seek (a pipe).
-bool EncodeSoundFile(SoundFileFormat format, std::span<const unsigned char> pcm,
-                     std::vector<unsigned char>& bytes, std::string& error);
+// The extensions this build writes, as a message lists them: ".wav, .flac or .aiff".
+std::string WrittenExtensions();
+
+// Writes the block as a complete sound file to fd: where in_place (a new file), straight from the
+// block, with no copy of the whole; otherwise (a stream, which cannot seek) encoded first and
+// written in one piece. On failure returns false and says why.
+bool WriteSoundFile(int fd, bool in_place, const SoundFormat& format, std::span<const unsigned char> pcm,
+                    std::string& why);

@@ -1,74 +1,55 @@
-// Sound file encoding with libsndfile: to a file, or, for a destination that cannot seek (a pipe),
-// into memory first, since a WAV header is only complete once the samples are written.
+// Sound file encoding with libsndfile: to a file, or, for a stream, which cannot seek (a pipe),
+// into memory first, since a header is only complete once the samples are written.
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "common/pcm_format.h"
+#include "export/output/output_file.h"
 #include "export/sound_file.h"
 
 namespace {
 
+// A file in memory, for libsndfile, which seeks back to complete a header.
 struct MemoryFile {
   std::vector<unsigned char>& bytes;
   sf_count_t pos = 0;
+  static MemoryFile& Of(void* user) { return *static_cast<MemoryFile*>(user); }
+  sf_count_t size() const { return static_cast<sf_count_t>(bytes.size()); }
 };
 
-MemoryFile& Mem(void* user) { return *static_cast<MemoryFile*>(user); }
+SF_VIRTUAL_IO kMemoryIo{
+    [](void* user) { return MemoryFile::Of(user).size(); },
+    [](sf_count_t offset, int whence, void* user) -> sf_count_t {
+      MemoryFile& f = MemoryFile::Of(user);
+      const sf_count_t at = offset + (whence == SEEK_CUR ? f.pos : whence == SEEK_END ? f.size() : 0);
+      return at < 0 ? -1 : (f.pos = at);
+    },
+    [](void* dst, sf_count_t count, void* user) {
+      MemoryFile& f = MemoryFile::Of(user);
+      const sf_count_t n = std::clamp<sf_count_t>(f.size() - f.pos, 0, count);
+      if (n > 0) std::memcpy(dst, f.bytes.data() + f.pos, static_cast<std::size_t>(n));
+      f.pos += n;
+      return n;
+    },
+    [](const void* src, sf_count_t count, void* user) {
+      MemoryFile& f = MemoryFile::Of(user);
+      if (f.pos + count > f.size()) f.bytes.resize(static_cast<std::size_t>(f.pos + count));
+      std::memcpy(f.bytes.data() + f.pos, src, static_cast<std::size_t>(count));
+      f.pos += count;
+      return count;
+    },
+    [](void* user) { return MemoryFile::Of(user).pos; },
+};
 
-sf_count_t MemLength(void* user) { return static_cast<sf_count_t>(Mem(user).bytes.size()); }
-
-sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
-  MemoryFile& f = Mem(user);
-  const sf_count_t base = whence == SEEK_CUR ? f.pos : whence == SEEK_END ? MemLength(user) : 0;
-  if (base + offset < 0) return -1;
-  f.pos = base + offset;
-  return f.pos;
-}
-
-sf_count_t MemRead(void* dst, sf_count_t count, void* user) {
-  MemoryFile& f = Mem(user);
-  const sf_count_t n = std::clamp<sf_count_t>(MemLength(user) - f.pos, 0, count);
-  if (n > 0) std::memcpy(dst, f.bytes.data() + f.pos, static_cast<std::size_t>(n));
-  f.pos += n;
-  return n;
-}
-
-sf_count_t MemWrite(const void* src, sf_count_t count, void* user) {
-  MemoryFile& f = Mem(user);
-  const auto end = static_cast<std::size_t>(f.pos + count);
-  if (end > f.bytes.size()) f.bytes.resize(end);
-  std::memcpy(f.bytes.data() + f.pos, src, static_cast<std::size_t>(count));
-  f.pos += count;
-  return count;
-}
-
-sf_count_t MemTell(void* user) { return Mem(user).pos; }
-
-int MajorFormat(SoundFileFormat format) {
-  switch (format) {
-    case SoundFileFormat::Flac: return SF_FORMAT_FLAC;
-    case SoundFileFormat::Aiff: return SF_FORMAT_AIFF;
-    case SoundFileFormat::Wav: break;
-  }
-  return SF_FORMAT_WAV;
-}
-
-SF_INFO Info(SoundFileFormat format) {
-  SF_INFO info{};
-  info.samplerate = SND_SAMPLE_RATE;
-  info.channels = SND_PCM_CHANNELS;
-  info.format = MajorFormat(format) | SF_FORMAT_PCM_16;
-  return info;
-}
-
-// Writes the block's samples through sf. WAV stores them as the block holds them, signed 16-bit
-// little-endian, so its bytes go in as they are, in one piece. The other formats are encoded
-// from shorts, copied out of the block a piece at a time: the block's storage holds floats.
-bool WriteSamples(SNDFILE* sf, SoundFileFormat format, std::span<const unsigned char> pcm) {
-  if (format == SoundFileFormat::Wav)
+// Writes the block's samples through sf. 16-bit WAV stores them as the block holds them, signed
+// 16-bit little-endian, so its bytes go in as they are, in one piece. The other formats are
+// encoded from shorts, copied out of the block a piece at a time: the block's storage holds floats.
+bool WriteSamples(SNDFILE* sf, const SoundFormat& format, std::span<const unsigned char> pcm) {
+  if (format.encoding == (SF_FORMAT_WAV | SF_FORMAT_PCM_16))
     return sf_write_raw(sf, pcm.data(), static_cast<sf_count_t>(pcm.size())) == static_cast<sf_count_t>(pcm.size());
   std::int16_t piece[16384];
   while (!pcm.empty()) {
@@ -82,7 +63,7 @@ bool WriteSamples(SNDFILE* sf, SoundFileFormat format, std::span<const unsigned 
 }
 
 // Writes the block through sf and closes it.
-bool WriteAndClose(SNDFILE* sf, SoundFileFormat format, std::span<const unsigned char> pcm, std::string& error) {
+bool WriteAndClose(SNDFILE* sf, const SoundFormat& format, std::span<const unsigned char> pcm, std::string& error) {
   if (!sf) {
     error = sf_strerror(nullptr);
     return false;
@@ -98,17 +79,12 @@ bool WriteAndClose(SNDFILE* sf, SoundFileFormat format, std::span<const unsigned
 
 }  // namespace
 
-bool WriteSoundFile(int fd, SoundFileFormat format, std::span<const unsigned char> pcm, std::string& error) {
-  SF_INFO info = Info(format);
-  return WriteAndClose(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE), format, pcm, error);
-}
-
-bool EncodeSoundFile(SoundFileFormat format, std::span<const unsigned char> pcm,
-                     std::vector<unsigned char>& bytes, std::string& error) {
-  bytes.clear();
+bool WriteSoundFile(int fd, bool in_place, const SoundFormat& format, std::span<const unsigned char> pcm,
+                    std::string& why) {
+  SF_INFO info{0, SND_SAMPLE_RATE, SND_PCM_CHANNELS, format.encoding, 0, 0};
+  if (in_place) return WriteAndClose(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE), format, pcm, why);
+  std::vector<unsigned char> bytes;
   bytes.reserve(pcm.size() + 4096);  // room for headers: no regrowth of a large buffer
   MemoryFile file{bytes};
-  SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
-  SF_INFO info = Info(format);
-  return WriteAndClose(sf_open_virtual(&io, SFM_WRITE, &info, &file), format, pcm, error);
+  return WriteAndClose(sf_open_virtual(&kMemoryIo, SFM_WRITE, &info, &file), format, pcm, why) && WriteAll(fd, bytes, why);
 }

@@ -1,9 +1,9 @@
 // A small WAV writer for builds without libsndfile (the Windows cross build): 16-bit PCM only.
 #include <cstdint>
+#include <vector>
 
-#include "common/device_state.h"
 #include "common/pcm_format.h"
-#include "export/output/write_all.h"
+#include "export/output/output_file.h"
 #include "export/sound_file.h"
 
 namespace {
@@ -15,11 +15,7 @@ void Put(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
 void PutTag(std::vector<unsigned char>& out, const char (&tag)[5]) { out.insert(out.end(), tag, tag + 4); }
 
 // The 44-byte header of a canonical 16-bit PCM mono WAV file with data_bytes of samples.
-bool Header(SoundFileFormat format, std::uint32_t data_bytes, std::vector<unsigned char>& bytes, std::string& error) {
-  if (format != SoundFileFormat::Wav) {
-    error = "this build writes .wav only";
-    return false;
-  }
+void Header(std::uint32_t data_bytes, std::vector<unsigned char>& bytes) {
   PutTag(bytes, "RIFF");
   Put(bytes, 36 + data_bytes, 4);
   PutTag(bytes, "WAVE");
@@ -33,22 +29,14 @@ bool Header(SoundFileFormat format, std::uint32_t data_bytes, std::vector<unsign
   Put(bytes, 8 * SND_PCM_SAMPLE_BYTES, 2);
   PutTag(bytes, "data");
   Put(bytes, data_bytes, 4);
-  return true;
 }
 
 }  // namespace
 
-bool WriteSoundFile(int fd, SoundFileFormat format, std::span<const unsigned char> pcm, std::string& error) {
+// A header and the block's bytes, which are little-endian samples as WAV stores them: nothing to
+// seek, the same in place and to a stream.
+bool WriteSoundFile(int fd, bool, const SoundFormat&, std::span<const unsigned char> pcm, std::string& why) {
   std::vector<unsigned char> header;
-  // The block's bytes are little-endian samples, as WAV stores them.
-  return Header(format, static_cast<std::uint32_t>(pcm.size()), header, error) && WriteAll(fd, header, error) &&
-         WriteAll(fd, pcm, error);
-}
-
-bool EncodeSoundFile(SoundFileFormat format, std::span<const unsigned char> pcm,
-                     std::vector<unsigned char>& bytes, std::string& error) {
-  bytes.clear();
-  if (!Header(format, static_cast<std::uint32_t>(pcm.size()), bytes, error)) return false;
-  bytes.insert(bytes.end(), pcm.begin(), pcm.end());
-  return true;
+  Header(static_cast<std::uint32_t>(pcm.size()), header);
+  return WriteAll(fd, header, why) && WriteAll(fd, pcm, why);
 }
