@@ -65,16 +65,15 @@ bool Value(std::string_view token, std::uint8_t& value, std::string& why) {
   return true;
 }
 
-// Appends a unit; false, with error, where the sequence already holds all it can.
-bool Add(NoteSequence& notes, std::uint8_t value, const std::string& where, std::string& error) {
+// Appends a unit; false where the sequence already holds all it can.
+bool Add(NoteSequence& notes, std::uint8_t value) {
   if (value == NOTE_END) return true;
-  if (notes.size() == SND_UNIT_NUM) {
-    error = where + ": more than " + std::to_string(SND_UNIT_NUM) + " units";
-    return false;
-  }
+  if (notes.size() == SND_UNIT_NUM) return false;
   notes.push_back(value);
   return true;
 }
+
+const std::string kTooMany = "more than " + std::to_string(SND_UNIT_NUM) + " units";
 
 void Finish(NoteSequence& notes) {
   if (notes.size() < SND_UNIT_NUM) notes.push_back(NOTE_END);
@@ -115,7 +114,7 @@ bool ReadNoteText(std::string_view text, NoteSequence& notes, std::string& error
       std::uint8_t value = 0;
       std::string why;
       if (!Value(text.substr(from, i - from), value, why)) return fail(start, why);
-      if (!Add(notes, value, start.Text(), error)) return notes.clear(), false;
+      if (!Add(notes, value)) return fail(start, kTooMany);
       ended = value == NOTE_END;
       any = true;
     }
@@ -134,17 +133,17 @@ bool ReadNoteBytes(std::span<const unsigned char> bytes, NoteSequence& notes, st
     error = "not a note sequence: it is empty";
     return false;
   }
+  const auto fail = [&](std::size_t offset, const std::string& what) {
+    error = "byte offset " + std::to_string(offset) + ": " + what;
+    notes.clear();
+    return false;
+  };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const std::string where = "byte offset " + std::to_string(i);
     if (bytes[i] == NOTE_END) {
-      if (i + 1 < bytes.size()) {
-        error = "byte offset " + std::to_string(i + 1) + ": bytes after the end";
-        notes.clear();
-        return false;
-      }
+      if (i + 1 < bytes.size()) return fail(i + 1, "bytes after the end");
       break;
     }
-    if (!Add(notes, bytes[i], where, error)) return notes.clear(), false;
+    if (!Add(notes, bytes[i])) return fail(i, kTooMany);
   }
   Finish(notes);
   return true;
