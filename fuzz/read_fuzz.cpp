@@ -13,8 +13,9 @@
 
 namespace {
 
+// A quoted word is cut after 40 characters, each at most 8 bytes escaped (a C1 control).
 void CheckMessage(const std::string& error) {
-  Check(!error.empty() && error.size() <= 256, "a message empty or longer than a line");
+  Check(!error.empty() && error.size() <= 512, "a message empty or longer than a line");
   for (std::size_t i = 0, n = 0; i < error.size(); i += n) {
     n = Utf8Length(std::string_view(error).substr(i));
     const auto c = static_cast<unsigned char>(error[i]);
