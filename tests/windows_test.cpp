@@ -260,7 +260,7 @@ TEST_P(Wine, ExportFailuresLeaveNoFile) {
   ASSERT_TRUE(p.Wait(120s));
   EXPECT_EQ(p.exit_code(), 2);
   EXPECT_EQ(ProgramStderr(p), "wave-export: standard input: line 1, column 8: '-\\x1a' is not a note value (a number from 0 "
-                              "to 255, -, off or end)\n");
+                              "to 255, -, off or end)\r\n");
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
