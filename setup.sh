@@ -11,8 +11,9 @@
 #                        Windows build, all in packages/
 #   ./setup.sh web       build the web page into build-web/
 #   ./setup.sh fuzz [SECONDS]
-#                        build the fuzz target of the note reader (build-fuzz/) and run it, for
-#                        SECONDS (default 60); a finding is kept in build-fuzz/fuzz/
+#                        build the fuzz targets (build-fuzz/) and run each for SECONDS (default
+#                        60): the note reader, then the render of short sequences; a finding is
+#                        kept in build-fuzz/fuzz/
 #
 # A package index that cannot be fetched (one architecture's, say) does not stop it: what can be
 # installed is installed, and what therefore cannot be built or tested is said on standard error.
@@ -167,9 +168,11 @@ case "$mode" in
     [[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: ./setup.sh fuzz [SECONDS]" >&2; exit 2; }
     install "${fuzz_packages[@]}"
     build_preset fuzz
-    mkdir -p build-fuzz/fuzz/corpus
-    build-fuzz/notes_fuzz -max_total_time="$seconds" -max_len=8192 -timeout=30 -artifact_prefix=build-fuzz/fuzz/ \
-      build-fuzz/fuzz/corpus fuzz/corpus
+    mkdir -p build-fuzz/fuzz/corpus-read build-fuzz/fuzz/corpus-render
+    build-fuzz/notes_read_fuzz -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+      -artifact_prefix=build-fuzz/fuzz/ build-fuzz/fuzz/corpus-read fuzz/corpus
+    build-fuzz/notes_render_fuzz -max_total_time="$seconds" -max_len=64 -timeout=30 \
+      -artifact_prefix=build-fuzz/fuzz/ build-fuzz/fuzz/corpus-render fuzz/corpus
     ;;
   web)
     install "${web_packages[@]}"

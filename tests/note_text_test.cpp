@@ -49,7 +49,7 @@ TEST(NoteText, RefusesWithWhereAndWhat) {
       {"66\n  -3", "line 2, column 3: value -3 is not a byte"},
       {"99999999999999999999999", "line 1, column 1: value 99999999999999999999999 is not a byte"},
       {"66 loud", "line 1, column 4: 'loud' is not a note value (a number from 0 to 255, -, off or end)"},
-      {"ä x", "line 1, column 1: 'ä' is not a note value (a number from 0 to 255, -, off or end)"},
+      {"\x1b[2J x", "line 1, column 1: '\\x1b[2J' is not a note value (a number from 0 to 255, -, off or end)"},
       {"66 \xff", "line 1, column 4: not UTF-8 text"},
       {"66 # \xc0\x80", "line 1, column 6: not UTF-8 text"},
       {std::string("66 \0 0", 6), "line 1, column 4: a NUL byte: not text"},

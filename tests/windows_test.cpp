@@ -251,6 +251,16 @@ TEST_P(Wine, ExportFailuresLeaveNoFile) {
     const std::string err = ProgramStderr(p);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
+  // Standard input is read in binary, as a file is: a Ctrl-Z byte does not end it.
+  ProcessOptions piped = Options("wave-export.exe", {"--notes", "-", WinePath(dir_ / "tune.wav")}, "");
+  piped.input = Input::Pipe;
+  Process p(piped);
+  p.Type("66 - - -\x1a 300\n");
+  p.CloseInput();
+  ASSERT_TRUE(p.Wait(120s));
+  EXPECT_EQ(p.exit_code(), 2);
+  EXPECT_EQ(ProgramStderr(p), "wave-export: standard input: line 1, column 8: '-\\x1a' is not a note value (a number from 0 "
+                              "to 255, -, off or end)\r\n");
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 

@@ -27,34 +27,6 @@ bool Utf8Locale() {
 #endif
 }
 
-// The length of the valid UTF-8 sequence of a printable character at the start of s, or 0:
-// overlong forms, surrogates and values above U+10FFFF are invalid, and U+0080-U+009F are C1
-// controls.
-std::size_t PrintableUtf8(std::string_view s) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length;
-  char32_t value;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2, value = lead & 0x1f;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3, value = lead & 0x0f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4, value = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80) return 0;
-    value = value << 6 | (byte(i) & 0x3f);
-  }
-  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kShortest[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
-  if (value <= 0x9f) return 0;  // C1
-  return length;
-}
-
 }  // namespace
 
 std::string Shown(std::string_view name) {
@@ -68,7 +40,7 @@ std::string Shown(std::string_view name) {
       shown += static_cast<char>(c);
     } else if (c >= 0x20 && c < 0x7f) {
       shown += static_cast<char>(c);
-    } else if (c >= 0x80 && utf8 && (take = PrintableUtf8(name)) > 0) {
+    } else if (c >= 0x80 && utf8 && (take = Utf8Length(name)) > 0 && !(c == 0xc2 && static_cast<unsigned char>(name[1]) < 0xa0)) {  // C1 is not
       shown.append(name.substr(0, take));
     } else {
       take = 1;
@@ -79,4 +51,21 @@ std::string Shown(std::string_view name) {
     name.remove_prefix(take);
   }
   return shown + "'";
+}
+
+std::size_t Utf8Length(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+  if (length == 0 || s.size() < length) return 0;
+  char32_t value = lead & (0x7f >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) return 0;
+    value = value << 6 | (byte(i) & 0x3f);
+  }
+  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kShortest[length] || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return 0;
+  return length;
 }

@@ -9,3 +9,8 @@
 // one escape per byte; a quote or backslash in the name becomes \' or \\. Where the locale's
 // character set is not UTF-8, every byte above 0x7f is escaped too. 'tune.wav', '', 'a\x1b[2J'.
 std::string Shown(std::string_view name);
+
+// The length of the valid UTF-8 character at the start of s (1 for one below 0x80), or 0 where
+// none starts there: a stray or missing continuation byte, an overlong form, a surrogate, a value
+// above U+10FFFF, or s empty.
+std::size_t Utf8Length(std::string_view s);

@@ -10,6 +10,11 @@
 
 #include "common/shown_name.h"
 #include "common/sound.h"
+#include "common/standard_streams.h"
+
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 namespace {
 
@@ -48,22 +53,23 @@ bool LoadNoteFile(const std::string& path, NoteSequence& notes, std::string& err
     error = name + ": " + what;
     return false;
   };
-  if (standard_input && ::isatty(STDIN_FILENO)) return fail("is a terminal; give the notes in a file or a pipe");
-#ifdef O_CLOEXEC
-  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-#else
+  if (standard_input && StandardStreamWasClosed(STDIN_FILENO)) return fail("is closed");
+#ifdef _WIN32
+  if (standard_input) ::_setmode(STDIN_FILENO, _O_BINARY);  // a Ctrl-Z byte is a byte, not the end
   const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_BINARY);
+#else
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
   if (fd < 0) return fail(std::strerror(errno));
   struct stat st {};
   std::string content;
-  bool read = false;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-    errno = EISDIR;
-  else
-    read = ReadUpTo(fd, IsText(path) ? kMaxNoteTextBytes : kMaxBytes, content);
-  const int saved = errno;
+  // A terminal by what the descriptor is, whatever its name: /dev/stdin or /dev/tty as "-".
+  const bool terminal = ::isatty(fd) != 0;
+  const bool folder = !terminal && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  const bool read = !terminal && !folder && ReadUpTo(fd, IsText(path) ? kMaxNoteTextBytes : kMaxBytes, content);
+  const int saved = folder ? EISDIR : errno;
   if (!standard_input) ::close(fd);
+  if (terminal) return fail("is a terminal; give the notes in a file or a pipe");
   if (!read) return fail(std::strerror(saved));
   if (IsText(path)) {
     if (content.size() > kMaxNoteTextBytes) return fail("more than 1 MiB: not a note sequence");

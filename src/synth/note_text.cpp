@@ -1,7 +1,10 @@
 #include "synth/note_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <utility>
 
+#include "common/shown_name.h"
 #include "common/sound.h"
 #include "synth/notes.h"
 
@@ -15,55 +18,62 @@ struct Place {
   std::string Text() const { return "line " + std::to_string(line) + ", column " + std::to_string(column); }
 };
 
-// The length of the UTF-8 character that starts at text[i], or 0 where none does.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-  if (n == 0 || i + n > text.size() || (n == 2 && c < 0xC2)) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-  const auto c1 = static_cast<unsigned char>(text[i + 1 < text.size() ? i + 1 : i]);
-  if ((n == 3 && c == 0xE0 && c1 < 0xA0) || (n == 3 && c == 0xED && c1 >= 0xA0) ||  // overlong, surrogates
-      (n == 4 && c == 0xF0 && c1 < 0x90) || (n == 4 && (c > 0xF4 || (c == 0xF4 && c1 >= 0x90))))
-    return 0;
-  return n;
+// The length of the line end at text[i]: CR LF, CR or LF alike, as old Macs and every editor
+// write them; 0 where none is.
+std::size_t LineEnd(std::string_view text, std::size_t i) {
+  if (text[i] == '\n') return 1;
+  if (text[i] != '\r') return 0;
+  return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
 }
 
-// A token's value, or a message saying why it has none.
+// The length of the separator at text[i] (white space within a line, a comma, a no-break space),
+// or 0.
+std::size_t Separator(std::string_view text, std::size_t i) {
+  if (text[i] != '\0' && std::string_view(" \t\v\f,").find(text[i]) != std::string_view::npos) return 1;
+  return text.substr(i, 2) == "\xc2\xa0" ? 2 : 0;
+}
+
+// A token as a message quotes it: a 1 MiB word must not make a 1 MiB line.
+std::string Cut(std::string_view token) {
+  constexpr std::size_t kMostCharacters = 40;
+  std::size_t end = 0;
+  for (std::size_t n = 0; end < token.size() && n < kMostCharacters; ++n)
+    end += std::max<std::size_t>(Utf8Length(token.substr(end)), 1);
+  return std::string(token.substr(0, end)) + (end < token.size() ? "..." : "");
+}
+
+// A token's value, or a message saying why it has none. Words are taken in any case.
 bool Value(std::string_view token, std::uint8_t& value, std::string& why) {
-  if (token == "-" || token == "hold") return value = NOTE_HOLD, true;
-  if (token == "off") return value = NOTE_OFF, true;
-  if (token == "end") return value = NOTE_END, true;
-  const bool negative = token[0] == '-';
-  const std::string_view digits = negative ? token.substr(1) : token;
-  long number = 0;
-  const auto [end, result] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (digits.empty() || result != std::errc{} || end != digits.data() + digits.size() || digits[0] == '+') {
-    if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
-      why.assign("value ").append(token).append(" is not a byte");  // too many digits for a long
-      return false;
-    }
-    why.assign("'").append(token).append("' is not a note value (a number from 0 to 255, -, off or end)");
+  constexpr std::pair<std::string_view, std::uint8_t> kWords[] = {
+      {"-", NOTE_HOLD}, {"hold", NOTE_HOLD}, {"off", NOTE_OFF}, {"end", NOTE_END}};
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const auto& [word, byte] : kWords)
+    if (std::equal(token.begin(), token.end(), word.begin(), word.end(), [&](char a, char b) { return lower(a) == b; }))
+      return value = byte, true;
+  const std::string_view digits = token.substr(token[0] == '-' ? 1 : 0);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    why = Shown(Cut(token)) + " is not a note value (a number from 0 to 255, -, off or end)";
     return false;
   }
-  if (negative || number > 255) {
-    why.assign("value ").append(token).append(" is not a byte");
+  unsigned number = 0;
+  if (digits.size() != token.size() ||
+      std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc{} || number > 255) {
+    why = "value " + Cut(token) + " is not a byte";
     return false;
   }
   value = static_cast<std::uint8_t>(number);
   return true;
 }
 
-// Appends a unit; false, with error, where the sequence already holds all it can.
-bool Add(NoteSequence& notes, std::uint8_t value, const std::string& where, std::string& error) {
+// Appends a unit; false where the sequence already holds all it can.
+bool Add(NoteSequence& notes, std::uint8_t value) {
   if (value == NOTE_END) return true;
-  if (notes.size() == SND_UNIT_NUM) {
-    error = where + ": more than " + std::to_string(SND_UNIT_NUM) + " units";
-    return false;
-  }
+  if (notes.size() == SND_UNIT_NUM) return false;
   notes.push_back(value);
   return true;
 }
+
+const std::string kTooMany = "more than " + std::to_string(SND_UNIT_NUM) + " units";
 
 void Finish(NoteSequence& notes) {
   if (notes.size() < SND_UNIT_NUM) notes.push_back(NOTE_END);
@@ -75,45 +85,36 @@ bool ReadNoteText(std::string_view text, NoteSequence& notes, std::string& error
   notes.clear();
   Place at;
   bool ended = false, any = false;
-  std::size_t i = 0;
+  std::size_t i = text.substr(0, 3) == "\xef\xbb\xbf" ? 3 : 0;  // a byte order mark, as Notepad writes
   const auto fail = [&](const Place& where, const std::string& what) {
     error = where.Text() + ": " + what;
     notes.clear();
     return false;
   };
   while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\n') {
+    if (const std::size_t n = LineEnd(text, i)) {
       ++at.line;
       at.column = 1;
-      ++i;
-    } else if (c == ' ' || c == '\t' || c == '\r' || c == ',') {
+      i += n;
+    } else if (const std::size_t n = Separator(text, i)) {
       ++at.column;
-      ++i;
-    } else if (c == '#') {  // a comment: the rest of the line, in any characters but NUL
-      for (; i < text.size() && text[i] != '\n'; ++at.column) {
-        if (text[i] == '\0') return fail(at, "a NUL byte: not text");
-        const std::size_t n = Utf8Length(text, i);
-        if (n == 0) return fail(at, "not UTF-8 text");
-        i += n;
-      }
-    } else if (c == '\0') {
-      return fail(at, "a NUL byte: not text");
-    } else {
+      i += n;
+    } else {  // a value, or a comment: the rest of the line, in any characters but NUL
+      const bool comment = text[i] == '#';
       const Place start = at;
       const std::size_t from = i;
-      while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n' &&
-             text[i] != ',' && text[i] != '#' && text[i] != '\0') {
-        const std::size_t n = Utf8Length(text, i);
+      for (; i < text.size() && !LineEnd(text, i) && (comment || (!Separator(text, i) && text[i] != '#')); ++at.column) {
+        if (text[i] == '\0') return fail(at, "a NUL byte: not text");
+        const std::size_t n = Utf8Length(text.substr(i));
         if (n == 0) return fail(at, "not UTF-8 text");
         i += n;
-        ++at.column;
       }
+      if (comment) continue;
       if (ended) return fail(start, "a value after the end");
       std::uint8_t value = 0;
       std::string why;
       if (!Value(text.substr(from, i - from), value, why)) return fail(start, why);
-      if (!Add(notes, value, start.Text(), error)) return notes.clear(), false;
+      if (!Add(notes, value)) return fail(start, kTooMany);
       ended = value == NOTE_END;
       any = true;
     }
@@ -132,17 +133,17 @@ bool ReadNoteBytes(std::span<const unsigned char> bytes, NoteSequence& notes, st
     error = "not a note sequence: it is empty";
     return false;
   }
+  const auto fail = [&](std::size_t offset, const std::string& what) {
+    error = "byte offset " + std::to_string(offset) + ": " + what;
+    notes.clear();
+    return false;
+  };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const std::string where = "byte offset " + std::to_string(i);
     if (bytes[i] == NOTE_END) {
-      if (i + 1 < bytes.size()) {
-        error = "byte offset " + std::to_string(i + 1) + ": bytes after the end";
-        notes.clear();
-        return false;
-      }
+      if (i + 1 < bytes.size()) return fail(i + 1, "bytes after the end");
       break;
     }
-    if (!Add(notes, bytes[i], where, error)) return notes.clear(), false;
+    if (!Add(notes, bytes[i])) return fail(i, kTooMany);
   }
   Finish(notes);
   return true;

@@ -5,9 +5,10 @@
 //   66 - - -  63 -  65 -  61 -  56 -  68 - - -     # one value a unit, 16 to a bar
 //   off end
 //
-// Values are separated by white space or commas: a note-on as its decimal byte (1 to 126, 128
-// to 254), "-" or "hold" (0, the note sounds on), "off" (127), "end" (255); any byte may also be
-// written as its number. In both forms the end of the content ends the sequence as NOTE_END does.
+// Values are separated by white space (a no-break space too) or commas; a line ends at CR LF, CR
+// or LF, and one leading byte order mark is skipped. A note-on is its decimal byte (1 to 126,
+// 128 to 254), "-" or "hold" (0, the note sounds on), "off" (127), "end" (255), words in any
+// case; any byte may also be written as its number. In both forms the end of the content ends the sequence as NOTE_END does.
 // More than SND_UNIT_NUM units, or anything but comments after the end, is an error: nothing of
 // the content is silently dropped.
 #pragma once
