@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/device_state.h"
+#include "common/pcm_format.h"
 
 enum class WaveOutNote {
   // While opening, in order:
