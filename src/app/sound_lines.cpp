@@ -16,7 +16,7 @@ void Say(const std::string& line) { std::fprintf(stderr, "wave: %s\n", line.c_st
 
 std::string Reason(const WaveOutItem& item) {
   if (item.note == WaveOutNote::kServerSilent)
-    return "the sound server did not answer in " + std::to_string(kWaveOutAnswerSeconds) + " s";
+    return "the sound server did not answer in " + std::to_string(kAnswerSeconds) + " s";
   if (item.note == WaveOutNote::kNoDriverLeft) return "no driver left";
   return item.detail;
 }

@@ -14,6 +14,7 @@
 
 #include "common/device_state.h"
 #include "common/pcm_format.h"
+#include "platform/answer_time.h"
 
 enum class WaveOutNote {
   // While opening, in order:
@@ -22,7 +23,7 @@ enum class WaveOutNote {
   kNotBuilt,       // detail: the backend that `variable` chooses; list: the backends this build has
   kBackendFailed,  // backend could not open; detail: the system's reason; list: drivers it left out
                    // because they may ask the silent server
-  kServerSilent,   // backend's sound server took the connection and did not answer in time
+  kServerSilent,   // backend's sound server took the connection and stayed silent for kAnswerSeconds
   kNoDriverLeft,   // backend had nothing left to try but ways to the silent server
   kOpened,         // the open is over: backend plays
   kNoSound,        // the open is over: none could
@@ -38,9 +39,6 @@ struct WaveOutItem {
   std::string list = {};
   const char* variable = "";
 };
-
-// How long a sound server may stay silent before it is taken for gone.
-constexpr int kWaveOutAnswerSeconds = 3;
 
 // Where the notes go; set once, before WaveOutReach. Called on any thread.
 void WaveOutListen(void (*listener)(const WaveOutItem& item));

@@ -21,7 +21,7 @@ namespace {
 // machine that keeps the feeding thread waiting (46 ms broke up beside two CPU hogs). Playback
 // starts as soon as the first two seconds are handed over, which takes a few milliseconds.
 constexpr pa_usec_t kAheadUsec = 2'000'000;
-// The server is given kWaveOutAnswerSeconds of silence, counted again from each of its answers:
+// The server is given kAnswerSeconds of silence, counted again from each of its answers:
 // a render or a machine slow enough to keep this process from hearing it is not its silence.
 // When the time is up, one last call lets an answer already on its way be heard first.
 constexpr pa_usec_t kLastCallUsec = 250'000;
@@ -75,7 +75,7 @@ void Arm(PulseStream& s, pa_usec_t usec) {
 // The server has said something: its silence counts from now.
 void Heard(PulseStream& s) {
   s.last_call = false;
-  Arm(s, pa_usec_t{kWaveOutAnswerSeconds} * PA_USEC_PER_SEC);
+  Arm(s, pa_usec_t{kAnswerSeconds} * PA_USEC_PER_SEC);
 }
 
 void OnStreamState(pa_stream* p, void* user) {
@@ -193,7 +193,7 @@ PulseStream* Begin(const WaveOutFormat& format, std::string& why) {
   }
   pa_context_set_state_callback(s->context, OnContextState, s);
   timeval at;
-  pa_timeval_add(pa_gettimeofday(&at), pa_usec_t{kWaveOutAnswerSeconds} * PA_USEC_PER_SEC);
+  pa_timeval_add(pa_gettimeofday(&at), pa_usec_t{kAnswerSeconds} * PA_USEC_PER_SEC);
   s->deadline = pa_threaded_mainloop_get_api(s->loop)->time_new(pa_threaded_mainloop_get_api(s->loop), &at, OnDeadline, s);
   // No server is started for us: a desktop that has one runs it already.
   if (pa_context_connect(s->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
