@@ -105,7 +105,8 @@ TEST_F(Export, NotesFromATerminalAreRefusedWhateverItsName) {
     Process typed({{kExport, "--notes", path, (dir_ / "old.wav").string()}, {}, {}, Input::Terminal});
     ASSERT_TRUE(typed.Wait(std::chrono::seconds(60)));
     EXPECT_EQ(typed.exit_code(), 2);
-    EXPECT_EQ(typed.TerminalOutput(), "wave-export: " + std::string(name) + ": is a terminal; give the notes in a file or a pipe\r\n");
+    EXPECT_EQ(typed.TerminalOutput(),
+              "wave-export: " + std::string(name) + ": is a terminal; give the notes in a file or a pipe\r\n");
     EXPECT_EQ(ReadFile(dir_ / "old.wav"), "old");
   }
 }

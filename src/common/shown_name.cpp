@@ -40,7 +40,8 @@ std::string Shown(std::string_view name) {
       shown += static_cast<char>(c);
     } else if (c >= 0x20 && c < 0x7f) {
       shown += static_cast<char>(c);
-    } else if (c >= 0x80 && utf8 && (take = Utf8Length(name)) > 0 && !(c == 0xc2 && static_cast<unsigned char>(name[1]) < 0xa0)) {  // C1 is not
+    } else if (c >= 0x80 && utf8 && (take = Utf8Length(name)) > 0 &&
+               !(c == 0xc2 && static_cast<unsigned char>(name[1]) < 0xa0)) {  // U+0080-U+009F: C1 controls
       shown.append(name.substr(0, take));
     } else {
       take = 1;
@@ -58,7 +59,7 @@ std::size_t Utf8Length(std::string_view s) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(0);
   if (lead < 0x80) return 1;
-  const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+  const std::size_t length = lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 0;
   if (length == 0 || s.size() < length) return 0;
   char32_t value = lead & (0x7f >> length);
   for (std::size_t i = 1; i < length; ++i) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -22,11 +23,8 @@ namespace {
 constexpr std::size_t kMaxBytes = SND_UNIT_NUM + 1;
 
 bool IsText(const std::string& path) {
-  if (path == "-") return true;
-  if (path.size() < 4) return false;
-  std::string ending = path.substr(path.size() - 4);
-  std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ending == ".txt";
+  const auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
+  return path == "-" || (path.size() >= 4 && std::equal(path.end() - 4, path.end(), ".txt", same));
 }
 
 // Up to limit + 1 bytes of fd into content; false, with errno, on a read error.
@@ -35,10 +33,9 @@ bool ReadUpTo(int fd, std::size_t limit, std::string& content) {
   std::size_t have = 0;
   while (have < content.size()) {
     const auto n = ::read(fd, content.data() + have, static_cast<unsigned>(content.size() - have));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0 && errno != EINTR) return false;
     if (n == 0) break;
-    have += static_cast<std::size_t>(n);
+    if (n > 0) have += static_cast<std::size_t>(n);
   }
   content.resize(have);
   return true;

@@ -73,7 +73,7 @@ bool Add(NoteSequence& notes, std::uint8_t value) {
   return true;
 }
 
-const std::string kTooMany = "more than " + std::to_string(SND_UNIT_NUM) + " units";
+std::string TooMany() { return "more than " + std::to_string(SND_UNIT_NUM) + " units"; }
 
 void Finish(NoteSequence& notes) {
   if (notes.size() < SND_UNIT_NUM) notes.push_back(NOTE_END);
@@ -103,7 +103,8 @@ bool ReadNoteText(std::string_view text, NoteSequence& notes, std::string& error
       const bool comment = text[i] == '#';
       const Place start = at;
       const std::size_t from = i;
-      for (; i < text.size() && !LineEnd(text, i) && (comment || (!Separator(text, i) && text[i] != '#')); ++at.column) {
+      const auto within = [&] { return !LineEnd(text, i) && (comment || (!Separator(text, i) && text[i] != '#')); };
+      for (; i < text.size() && within(); ++at.column) {
         if (text[i] == '\0') return fail(at, "a NUL byte: not text");
         const std::size_t n = Utf8Length(text.substr(i));
         if (n == 0) return fail(at, "not UTF-8 text");
@@ -114,7 +115,7 @@ bool ReadNoteText(std::string_view text, NoteSequence& notes, std::string& error
       std::uint8_t value = 0;
       std::string why;
       if (!Value(text.substr(from, i - from), value, why)) return fail(start, why);
-      if (!Add(notes, value)) return fail(start, kTooMany);
+      if (!Add(notes, value)) return fail(start, TooMany());
       ended = value == NOTE_END;
       any = true;
     }
@@ -143,7 +144,7 @@ bool ReadNoteBytes(std::span<const unsigned char> bytes, NoteSequence& notes, st
       if (i + 1 < bytes.size()) return fail(i + 1, "bytes after the end");
       break;
     }
-    if (!Add(notes, bytes[i])) return fail(i, kTooMany);
+    if (!Add(notes, bytes[i])) return fail(i, TooMany());
   }
   Finish(notes);
   return true;
