@@ -11,9 +11,10 @@
 namespace {
 
 // Whether the terminal takes UTF-8, by the environment's locale; read without changing the
-// program's own. Windows consoles do not act on bytes above 0x7f either way.
+// program's own. Windows consoles do not act on bytes above 0x7f either way, and a web page's
+// text is UTF-8.
 bool Utf8Locale() {
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
   return true;
 #else
   static const bool utf8 = [] {
