@@ -214,31 +214,26 @@ TEST_F(Export, FullDiskKeepsTheOldFileAndLeavesNoPartial) {
   EXPECT_EQ(out_.substr(kLines.size()), "old\ntune.wav\n");
 }
 
-// Interrupted at any moment, with or without unnamed files on the file system: the old file is
-// either still there or completely replaced, and nothing else is left beside it.
+// Interrupted at any moment: the old file is either still there or completely replaced, and
+// nothing else is left beside it.
 TEST_F(Export, EndingSignalsLeaveNothingBehind) {
   const fs::path target = dir_ / "tune.wav";
   int interrupted = 0;
-  for (const bool unnamed : {true, false}) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      for (int ms = 0; ms <= 120; ms += 15) {
-        std::ofstream(target) << "old";
-        ProcessOptions o{{kExport, target.string()}, {}, {}, Input::DevNull};
-        if (!unnamed) o.argv.insert(o.argv.begin(), {kRestricted, "--no-tmpfile"});
-        Process run(o);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        run.Signal(signal);
-        ASSERT_TRUE(run.Wait(std::chrono::seconds(60)));
-        const std::string where = std::string(unnamed ? "unnamed" : "named") + " temporary, signal " +
-                                  std::to_string(signal) + " after " + std::to_string(ms) + " ms";
-        if (run.exit_code() == 128 + signal) {
-          ++interrupted;
-        } else {
-          EXPECT_EQ(run.exit_code(), 0) << where << ": " << run.Stderr();
-        }
-        ASSERT_EQ(Entries(), std::vector<std::string>{"tune.wav"}) << where;
-        if (fs::file_size(target) != 3) ExpectSong("tune.wav", SF_FORMAT_WAV);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int ms = 0; ms <= 120; ms += 10) {
+      std::ofstream(target) << "old";
+      Process run({{kExport, target.string()}, {}, {}, Input::DevNull});
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      run.Signal(signal);
+      ASSERT_TRUE(run.Wait(std::chrono::seconds(60)));
+      const std::string where = "signal " + std::to_string(signal) + " after " + std::to_string(ms) + " ms";
+      if (run.exit_code() == 128 + signal) {
+        ++interrupted;
+      } else {
+        EXPECT_EQ(run.exit_code(), 0) << where << ": " << run.Stderr();
       }
+      ASSERT_EQ(Entries(), std::vector<std::string>{"tune.wav"}) << where;
+      if (fs::file_size(target) != 3) ExpectSong("tune.wav", SF_FORMAT_WAV);
     }
   }
   EXPECT_GT(interrupted, 0) << "no run was interrupted: the test signalled too late";

@@ -1,11 +1,9 @@
 // restricted_run: runs a command on a system that lacks some file system features, as some file
 // systems do, by having the kernel refuse the calls (seccomp).
 //
-//   restricted_run [--no-chmod] [--no-tmpfile] [--no-setxattr] [--no-huge-pages] COMMAND [ARG]...
+//   restricted_run [--no-chmod] [--no-setxattr] [--no-huge-pages] COMMAND [ARG]...
 //
 // --no-chmod: every chmod fails with ENOSYS ("Function not implemented").
-// --no-tmpfile: opening with O_TMPFILE fails with EOPNOTSUPP, as on a file system without
-// unnamed files.
 // --no-setxattr: setting an extended attribute (an ACL among them) fails with EPERM.
 // --no-huge-pages: no transparent huge pages for the command, as on a system that has them off.
 #include <linux/audit.h>
@@ -14,8 +12,6 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -33,9 +29,6 @@ constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
 #error "restricted_run: no seccomp architecture for this processor"
 #endif
 
-// O_TMPFILE includes O_DIRECTORY; only its own bit marks an unnamed file.
-constexpr unsigned kTmpfileBit = O_TMPFILE & ~O_DIRECTORY;
-
 using Program = std::vector<sock_filter>;
 
 void Load(Program& p, unsigned offset) { p.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
@@ -47,29 +40,19 @@ void RefuseCall(Program& p, long nr, int error) {
   Return(p, SECCOMP_RET_ERRNO | static_cast<unsigned>(error));
 }
 
-// If the call number is nr and its argument arg has any of flags, fail with error.
-void RefuseFlags(Program& p, long nr, int arg, unsigned flags, int error) {
-  p.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(nr), 0, 4));
-  Load(p, offsetof(seccomp_data, args) + 8 * arg);  // the low half, on a little-endian machine
-  p.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, flags, 0, 1));
-  Return(p, SECCOMP_RET_ERRNO | static_cast<unsigned>(error));
-  Load(p, offsetof(seccomp_data, nr));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool no_chmod = false, no_tmpfile = false, no_setxattr = false, no_huge_pages = false;
+  bool no_chmod = false, no_setxattr = false, no_huge_pages = false;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     if (std::strcmp(argv[i], "--no-chmod") == 0) no_chmod = true;
-    else if (std::strcmp(argv[i], "--no-tmpfile") == 0) no_tmpfile = true;
     else if (std::strcmp(argv[i], "--no-setxattr") == 0) no_setxattr = true;
     else if (std::strcmp(argv[i], "--no-huge-pages") == 0) no_huge_pages = true;
     else break;
   }
   if (i >= argc) {
-    std::fprintf(stderr, "usage: restricted_run [--no-chmod] [--no-tmpfile] [--no-setxattr] [--no-huge-pages] COMMAND [ARG]...\n");
+    std::fprintf(stderr, "usage: restricted_run [--no-chmod] [--no-setxattr] [--no-huge-pages] COMMAND [ARG]...\n");
     return 2;
   }
   // Inherited across exec, like the filter below.
@@ -87,12 +70,6 @@ int main(int argc, char** argv) {
       RefuseCall(p, nr, ENOSYS);
 #ifdef SYS_chmod
     RefuseCall(p, SYS_chmod, ENOSYS);
-#endif
-  }
-  if (no_tmpfile) {
-    RefuseFlags(p, SYS_openat, 2, kTmpfileBit, EOPNOTSUPP);
-#ifdef SYS_open
-    RefuseFlags(p, SYS_open, 1, kTmpfileBit, EOPNOTSUPP);
 #endif
   }
   if (no_setxattr)

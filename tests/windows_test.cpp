@@ -244,12 +244,19 @@ TEST_P(Wine, EveryRenderPathGivesTheSong) {
 }
 
 TEST_P(Wine, ExportFailuresLeaveNoFile) {
-  for (const std::string& target : {WinePath(dir_ / "missing" / "tune.wav"), WinePath(dir_ / "tune.flac")}) {
-    Process p(Options("wave-export.exe", {target}, ""));
+  const struct {
+    std::string target, said;  // in the one line
+  } cases[] = {{WinePath(dir_ / "missing" / "tune.wav"), "No such file or directory"},
+               // refused before the render, naming the one format this build writes
+               {WinePath(dir_ / "tune.flac"), "this build does not write .flac; use .wav"}};
+  for (const auto& c : cases) {
+    Process p(Options("wave-export.exe", {c.target}, ""));
     ASSERT_TRUE(p.Wait(120s));
-    EXPECT_EQ(p.exit_code(), 1) << target;
+    EXPECT_EQ(p.exit_code(), 1) << c.target;
     const std::string err = ProgramStderr(p);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_EQ(p.Stdout(), "") << "rendered for " << c.target;
   }
   // Standard input is read in binary, as a file is: a Ctrl-Z byte does not end it.
   ProcessOptions piped = Options("wave-export.exe", {"--notes", "-", WinePath(dir_ / "tune.wav")}, "");
@@ -262,6 +269,10 @@ TEST_P(Wine, ExportFailuresLeaveNoFile) {
   EXPECT_EQ(ProgramStderr(p), "wave-export: standard input: line 1, column 8: '-\\x1a' is not a note value (a number from 0 "
                               "to 255, -, off or end)\r\n");
   EXPECT_TRUE(fs::is_empty(dir_));
+  Process help(Options("wave-export.exe", {"--help"}, ""));
+  ASSERT_TRUE(help.Wait(120s));
+  EXPECT_NE(help.Stdout().find(".wav   WAV"), std::string::npos) << help.Stdout();
+  EXPECT_EQ(help.Stdout().find(".flac"), std::string::npos) << "the usage offers only what this build writes";
 }
 
 class WinePlayer : public Wine {
