@@ -2,6 +2,8 @@
 // With no arguments that is all it does; --notes plays another tune; --help and --version answer
 // and play nothing.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "app/reset_sound.h"
 #include "audio/pcm.h"
@@ -28,8 +30,9 @@ constexpr const char* kUsage =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 once OK is given or the tune has played, 2 for a usage error or a note\n"
-    "sequence that cannot be read.\n";
+    "Exit status: 0 once OK is given or the tune has played, 1 where no dialog can be shown\n"
+    "and standard input gives nothing, 2 for a usage error or a note sequence that cannot be\n"
+    "read.\n";
 
 PromptProgress Progress() {
   const WaveOutProgress p = WaveOutPosition(SoundDevice);
@@ -37,10 +40,51 @@ PromptProgress Progress() {
           p.finished};
 }
 
+// Why the dialog did not show, for the line that says so.
+std::string DialogWhy(const DialogAnswer& answer) {
+  switch (answer.fault) {
+    case DialogFault::NotBuilt:
+      return "this build has no desktop dialog";
+    case DialogFault::NoDisplay:
+      return "cannot open display " + Shown(answer.detail);
+    case DialogFault::DisplaySilent:
+      return "the display " + Shown(answer.detail) + " did not answer in " + std::to_string(kDisplayAnswerSeconds) + " s";
+    case DialogFault::NoFonts:
+      return "the X server has no core fonts to draw it (Debian: xfonts-base)";
+    case DialogFault::NoZenity:
+      return "zenity, which draws it on Wayland, is missing";
+    default:
+      return answer.detail;
+  }
+}
+
+// Waits for OK in the dialog, or where it cannot show, on the terminal or standard input. False
+// where nobody could answer: the reason is said.
+bool Prompt() {
+  const DialogAnswer dialog = ShowDialog(kPromptText, kPromptCaption);
+  if (dialog.fault == DialogFault::NoFault) return true;
+  if (dialog.fault != DialogFault::NoSession) {
+    const std::string why = DialogWhy(dialog);
+    if (NothingToAnswerWith()) {
+      std::fprintf(stderr, "wave: cannot show the dialog (%s), and standard input gives no answer: not playing\n",
+                   why.c_str());
+      return false;
+    }
+    std::fprintf(stderr, "wave: cannot show the dialog (%s); answering here instead\n", why.c_str());
+  }
+  AnswerHere(kPromptText, kPromptAscii, Progress);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (IsDialogProcess()) return RunDialogProcess();  // the prompt's dialog, drawn by a process of its own
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kDialogArgument) != 0) continue;
+    if (argc == 2) RunDialogProcess();  // the prompt's dialog, drawn by a process of its own: it ends there
+    std::fprintf(stderr, "wave: %s is the player's own, for its dialog\n", kDialogArgument);
+    return 2;
+  }
   OpenStandardStreams();  // nothing to say if it fails: the run goes on with what it has
   CommandLine line;
   std::string error;
@@ -62,7 +106,7 @@ int main(int argc, char** argv) {
   else
     RenderSong();
   PlayMaster();
-  ShowPrompt(kPromptText, kPromptAscii, kPromptCaption, Progress);
+  const bool answered = Prompt();
   ResetSound();
-  return 0;
+  return answered ? 0 : 1;
 }

@@ -1,20 +1,38 @@
 // The desktop dialog through SDL's message box: drawn on X11 by a child that SDL forks, on
 // Wayland by its helper process zenity.
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <langinfo.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "common/shown_name.h"
 #include "platform/desktop_dialog.h"
 
 namespace {
 
+// The core fonts SDL's X11 box asks for; an X server without them (no xfonts-base) draws no box.
+constexpr const char* kBoxFonts = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*";
+
+Display* display = nullptr;  // open from the question to the box
+
 bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value && *value;
+}
+
+bool OnPath(const std::string& program) {
+  const std::string path = Set("PATH") ? std::getenv("PATH") : "";
+  for (std::size_t start = 0, end; start <= path.size(); start = end + 1) {
+    end = std::min(path.find(':', start), path.size());
+    const std::string folder = end > start ? path.substr(start, end - start) : ".";
+    if (::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
 }
 
 // Xlib draws the text in the locale's character set, which SDL takes from the environment when
@@ -29,18 +47,27 @@ void AskForUtf8() {
 
 bool DesktopDialogBuilt() { return true; }
 
-bool ShowDesktopDialog(const char* text, const char* caption, std::string& why) {
+DialogFault OpenDesktop(std::string& detail) {
   AskForUtf8();
-  // On X11 alone, the display first: where it cannot be opened SDL would go on to zenity and
-  // report only its exit code.
-  if (Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
-    if (SDL_VideoInit("x11") != 0) {
-      why = "cannot open display " + Shown(std::getenv("DISPLAY"));
-      return false;
+  // SDL tries X11 first, then zenity: each session gets the one that serves it alone.
+  if (Set("WAYLAND_DISPLAY")) {
+    if (OnPath("zenity")) {
+      ::unsetenv("DISPLAY");
+      return DialogFault::NoFault;
     }
-    SDL_VideoQuit();
+    if (!Set("DISPLAY")) return DialogFault::NoZenity;
+    ::unsetenv("WAYLAND_DISPLAY");
   }
-  if (SDL_ShowSimpleMessageBox(0, caption, text, nullptr) == 0) return true;
-  why = SDL_GetError();
-  return false;
+  detail = std::getenv("DISPLAY");
+  display = XOpenDisplay(nullptr);
+  if (!display) return DialogFault::NoDisplay;
+  int fonts = 0;
+  if (char** names = XListFonts(display, kBoxFonts, 1, &fonts)) XFreeFontNames(names);
+  return fonts > 0 ? DialogFault::NoFault : DialogFault::NoFonts;
+}
+
+DialogFault ShowDesktopDialog(const char* text, const char* caption, std::string& detail) {
+  if (SDL_ShowSimpleMessageBox(0, caption, text, nullptr) == 0) return DialogFault::NoFault;
+  detail = SDL_GetError();
+  return DialogFault::Failed;
 }
