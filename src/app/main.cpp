@@ -50,7 +50,7 @@ std::string DialogWhy(const DialogAnswer& answer) {
     case DialogFault::DisplaySilent:
       return "the display " + Shown(answer.detail) + " did not answer in " + std::to_string(kDisplayAnswerSeconds) + " s";
     case DialogFault::NoFonts:
-      return "the X server has no core fonts to draw it (Debian: xfonts-base)";
+      return "the X server lacks the core fonts it is drawn with, Debian's xfonts-base";
     case DialogFault::NoZenity:
       return "zenity, which draws it on Wayland, is missing";
     default:
