@@ -42,38 +42,28 @@ PromptProgress Progress() {
 
 // Why the dialog did not show, for the line that says so.
 std::string DialogWhy(const DialogAnswer& answer) {
+  const std::string seconds = std::to_string(kDisplayAnswerSeconds);
   switch (answer.fault) {
-    case DialogFault::NotBuilt:
-      return "this build has no desktop dialog";
-    case DialogFault::NoDisplay:
-      return "cannot open display " + Shown(answer.detail);
-    case DialogFault::DisplaySilent:
-      return "the display " + Shown(answer.detail) + " did not answer in " + std::to_string(kDisplayAnswerSeconds) + " s";
-    case DialogFault::NoFonts:
-      return "the X server lacks the core fonts it is drawn with, Debian's xfonts-base";
-    case DialogFault::NoZenity:
-      return "zenity, which draws it on Wayland, is missing";
-    default:
-      return answer.detail;
+    case DialogFault::NotBuilt: return "this build has no desktop dialog";
+    case DialogFault::NoDisplay: return "cannot open display " + Shown(answer.detail);
+    case DialogFault::DisplaySilent: return "the display " + Shown(answer.detail) + " did not answer in " + seconds + " s";
+    case DialogFault::NoFonts: return "the X server lacks the core fonts it is drawn with, Debian's xfonts-base";
+    case DialogFault::NoZenity: return "zenity, which draws it on Wayland, is missing";
+    default: return answer.detail;
   }
 }
 
 // Waits for OK in the dialog, or where it cannot show, on the terminal or standard input. False
-// where nobody could answer: the reason is said.
+// where nobody could answer: the line says why.
 bool Prompt() {
   const DialogAnswer dialog = ShowDialog(kPromptText, kPromptCaption);
   if (dialog.fault == DialogFault::NoFault) return true;
-  if (dialog.fault != DialogFault::NoSession) {
-    const std::string why = DialogWhy(dialog);
-    if (NothingToAnswerWith()) {
-      std::fprintf(stderr, "wave: cannot show the dialog (%s), and standard input gives no answer: not playing\n",
-                   why.c_str());
-      return false;
-    }
-    std::fprintf(stderr, "wave: cannot show the dialog (%s); answering here instead\n", why.c_str());
-  }
-  AnswerHere(kPromptText, kPromptAscii, Progress);
-  return true;
+  const bool nobody = dialog.fault != DialogFault::NoSession && NothingToAnswerWith();
+  if (dialog.fault != DialogFault::NoSession)
+    std::fprintf(stderr, "wave: cannot show the dialog (%s)%s\n", DialogWhy(dialog).c_str(),
+                 nobody ? ", and standard input gives no answer: not playing" : "; answering here instead");
+  if (!nobody) AnswerHere(kPromptText, kPromptAscii, Progress);
+  return !nobody;
 }
 
 }  // namespace

@@ -12,8 +12,7 @@ struct PromptProgress {
 };
 using PromptProgressFn = PromptProgress (*)();
 
-// Why a desktop dialog was not shown; detail names what it concerns (a display's name, the
-// toolkit's own words).
+// Why a desktop dialog was not shown; detail: a display's name, or the toolkit's words.
 enum class DialogFault { NoFault, NoSession, NotBuilt, NoDisplay, DisplaySilent, NoFonts, NoZenity, Failed };
 struct DialogAnswer {
   DialogFault fault;
@@ -41,8 +40,8 @@ DialogAnswer ShowDialog(const char* text, const char* caption);
 // line on standard input ends it, and at end of input it waits until the playback has finished.
 // A terminal whose character set cannot show text gets ascii_text instead.
 void AnswerHere(const char* text, const char* ascii_text, PromptProgressFn progress);
-// Whether standard input is no terminal and has nothing to give: closed, /dev/null, or a pipe or
-// file at its end. Nobody could end the prompt by it.
+// Whether standard input is no terminal and gives nothing: closed, /dev/null, a pipe or file at
+// its end.
 bool NothingToAnswerWith();
 
 // The dialog's own process: main runs it, first thing, for the argument kDialogArgument alone.

@@ -1,16 +1,14 @@
 // The desktop dialog in a process of its own (Linux): the program started again (through
-// /proc/self/exe) with kDialogArgument alone and a socket to it on descriptor 3. Nothing of the
-// toolkit ever runs in the player's own process, beside its sound threads, and the dialog is gone
-// the moment it is ended. It dies with the player however the player ends, SIGKILL included (the
-// kernel's parent-death signal), and so does every process it starts in turn (SDL's drawing
-// child, zenity). It opens the display as it starts, says whether it can show the dialog, and
-// shows it once asked.
+// /proc/self/exe) with kDialogArgument and a socket to it on descriptor 3, so that nothing of the
+// toolkit runs in the player's process. It opens the display, says whether it can show the
+// dialog, and shows it once asked. It dies with the player however the player ends, SIGKILL
+// included (the parent-death signal), and so does every process it starts (SDL's drawing child,
+// zenity).
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
-#include <vector>
 
 #include "platform/prompt.h"
 
@@ -21,9 +19,8 @@ class DialogProcess {
   DialogProcess& operator=(const DialogProcess&) = delete;
   ~DialogProcess() { End(); }
 
-  // Starts it with environment ("NAME=value" entries), before any thread does. False where it
-  // cannot be started.
-  bool Start(const std::vector<std::string>& environment);
+  // Starts it with the program's environment, before any thread starts. False where it cannot.
+  bool Start();
   // Readable once it has something to say, or has ended.
   int fd() const { return socket_; }
   // What it says, once fd is readable: first whether the display answers, then, after Ask,

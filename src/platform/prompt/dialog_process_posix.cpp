@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/desktop_dialog.h"
 
@@ -50,7 +49,7 @@ bool Tell(DialogFault fault, const std::string& detail) {
 }
 
 // In the child between fork and exec: only calls that are safe after a fork.
-[[noreturn]] void BecomeTheDialog(pid_t player, int socket, int null, char* const argv[], char* const envp[]) {
+[[noreturn]] void BecomeTheDialog(pid_t player, int socket, int null, char* const argv[]) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != player) ::_exit(127);  // the player has gone already
   // The player's standard output carries its console lines alone; standard error stays shared.
@@ -67,28 +66,24 @@ bool Tell(DialogFault fault, const std::string& detail) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execve("/proc/self/exe", argv, envp);
+  ::execv("/proc/self/exe", argv);
   ::_exit(127);
 }
 
 }  // namespace
 
-bool DialogProcess::Start(const std::vector<std::string>& environment) {
+bool DialogProcess::Start() {
   End();
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) return false;
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   // Everything the child needs, made before the fork.
   const pid_t player = ::getpid();
-  std::vector<std::string> env_strings = environment;
-  std::vector<char*> envp;
-  for (auto& entry : env_strings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   char name[] = "wave";
   std::string argument = kDialogArgument;
   char* argv[] = {name, argument.data(), nullptr};
   pid_ = null >= 0 ? ::fork() : -1;
-  if (pid_ == 0) BecomeTheDialog(player, sockets[1], null, argv, envp.data());
+  if (pid_ == 0) BecomeTheDialog(player, sockets[1], null, argv);
   ::close(sockets[1]);
   if (null >= 0) ::close(null);
   if (pid_ < 0) {

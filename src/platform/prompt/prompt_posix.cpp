@@ -15,16 +15,12 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "common/ending_signals.h"
 #include "platform/desktop_dialog.h"
 #include "platform/prompt/dialog_process.h"
 #include "platform/prompt.h"
-
-extern char** environ;
 
 namespace {
 
@@ -143,11 +139,6 @@ void InputPrompt(PromptProgressFn progress) {
     if (!WaitForInput(-1, 50, ready)) return;
 }
 
-bool Stopped() {
-  bool ready = false;
-  return !WaitForInput(-1, 0, ready);
-}
-
 }  // namespace
 
 void PreparePrompt() {
@@ -157,9 +148,7 @@ void PreparePrompt() {
   graphical_session = Environment("DISPLAY") || Environment("WAYLAND_DISPLAY");
   if (!graphical_session || !DesktopDialogBuilt()) return;
   deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDisplayAnswerSeconds);
-  std::vector<std::string> environment;
-  for (char** entry = environ; entry && *entry; ++entry) environment.emplace_back(*entry);
-  dialog_started = dialog.Start(environment);
+  dialog_started = dialog.Start();
 }
 
 DialogAnswer ShowDialog(const char* text, const char* caption) {
@@ -168,8 +157,9 @@ DialogAnswer ShowDialog(const char* text, const char* caption) {
   if (!dialog_started) return {DialogFault::Failed, "its process could not be started"};
   bool ready = false;
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (Stopped() || !WaitForInput(dialog.fd(), static_cast<int>(std::max<long long>(0, left.count())), ready))
-    return {DialogFault::NoFault, ""};  // ended: no dialog after that
+  // An ending signal, also one that came before, leaves no dialog after it.
+  if (!WaitForInput(dialog.fd(), static_cast<int>(std::max<long long>(0, left.count())), ready))
+    return {DialogFault::NoFault, ""};
   if (!ready) {
     dialog.End();
     return {DialogFault::DisplaySilent, Environment("DISPLAY") ? Environment("DISPLAY") : ""};
