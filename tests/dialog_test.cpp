@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,8 +15,8 @@
 #include <thread>
 
 #include "player_fixture.h"
-#include "process.h"
 #include "socket_server.h"
+#include "process.h"
 #include "virtual_display.h"
 
 using namespace std::chrono_literals;
@@ -22,17 +25,61 @@ namespace {
 
 using namespace player_test;
 
-TEST_F(Player, ADialogThatCannotShowFallsBackToStandardInput) {
-  auto options = Options(Input::DevNull, false);
-  options.set_env.emplace_back("DISPLAY", ":987");  // no X server there
-  Process wave(options);
-  ASSERT_TRUE(wave.Wait(120s));
-  EXPECT_EQ(wave.exit_code(), 0);
-  EXPECT_EQ(wave.Stdout(), kLines);
-  EXPECT_EQ(wave.Stderr().find("zenity"), std::string::npos) << wave.Stderr();
-  EXPECT_NE(wave.Stderr().find("wave: cannot show the dialog (cannot open display ':987')"), std::string::npos)
-      << wave.Stderr();
-  ExpectWholeBlockCaptured();
+// Where no dialog can show, the line says what is missing; with nothing on standard input to
+// answer by, the run ends there rather than play a tune nobody could stop.
+TEST_F(Player, ADialogThatCannotShowSaysWhyAndWantsAnAnswerHere) {
+  const fs::path no_zenity = capture_ + ".empty";
+  fs::create_directories(no_zenity);
+  using Env = std::vector<std::pair<std::string, std::string>>;
+  std::vector<std::pair<Env, std::string>> sessions = {
+      {{{"DISPLAY", ":987"}}, "cannot open display ':987'"},  // no X server there
+      {{{"WAYLAND_DISPLAY", "wayland-987"}, {"PATH", no_zenity.string()}}, "zenity, which draws it on Wayland, is missing"}};
+  std::unique_ptr<VirtualDisplay> fontless;
+  if (VirtualDisplay::Available()) {
+    fontless = std::make_unique<VirtualDisplay>(VirtualDisplay::Kind::NoFonts);
+    sessions.push_back({{{"DISPLAY", fontless->name()}}, "the X server lacks the core fonts it is drawn with, Debian's xfonts-base"});
+  }
+  for (const auto& [env, why] : sessions) {
+    for (const Input input : {Input::DevNull, Input::Pipe}) {
+      ProcessOptions options{{kWave}, env, {"DISPLAY", "WAYLAND_DISPLAY"}, input};
+      options.set_env.emplace_back("WAVE_AUDIO", "null");  // silence, and no line of its own
+      Process wave(options);
+      if (input == Input::Pipe) wave.Type("\n");
+      ASSERT_TRUE(wave.Wait(120s)) << why;
+      const bool nobody = input == Input::DevNull;
+      EXPECT_EQ(wave.exit_code(), nobody ? 1 : 0) << why;
+      EXPECT_EQ(wave.Stdout(), kLines);
+      EXPECT_EQ(wave.Stderr(), "wave: cannot show the dialog (" + why +
+                                   (nobody ? "), and standard input gives no answer: not playing\n"
+                                           : "); answering here instead\n"));
+    }
+  }
+  fs::remove_all(no_zenity);
+}
+
+// The dialog's mode is the player's alone: started by hand, whatever its environment or
+// descriptor 3 holds, it is refused, and a stale marker of older versions changes nothing.
+TEST_F(Player, TheDialogModeIsRefusedByHand) {
+  const fs::path request = capture_ + ".request";
+  std::ofstream(request) << "Wave" << '\0' << "by hand" << '\0';
+  const std::string refusal = "wave: --dialog-process is the player's own, for its dialog\n";
+  const struct {
+    std::string arguments;
+    int status;
+  } runs[] = {{"--dialog-process", 2}, {"--dialog-process 3<\"$1\"", 2}, {"--dialog-process --help 3<\"$1\"", 2},
+              {"--help 3<\"$1\"", 0}};
+  for (const auto& run : runs) {
+    // Not exec'd: the shell stays the parent, whose process id the marker names.
+    Process wave({{"/bin/sh", "-c", "WAVE_DIALOG_PROCESS=$$ \"$0\" " + run.arguments + "; exit $?", kWave, request},
+                  {{"DISPLAY", ":987"}},
+                  {},
+                  Input::DevNull});
+    ASSERT_TRUE(wave.Wait(10s)) << run.arguments;
+    EXPECT_EQ(wave.exit_code(), run.status) << run.arguments;
+    EXPECT_EQ(wave.Stderr(), run.status ? refusal : "") << run.arguments;
+    EXPECT_EQ(wave.Stdout().rfind("usage: wave", 0) == 0, run.status == 0) << run.arguments << ": " << wave.Stdout();
+  }
+  fs::remove(request);
 }
 
 TEST_F(Player, EndingSignalsEndTheDialogsHelperProcess) {
@@ -40,12 +87,11 @@ TEST_F(Player, EndingSignalsEndTheDialogsHelperProcess) {
   fs::create_directories(bin);
   std::ofstream(bin / "zenity") << "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300\n";
   fs::permissions(bin / "zenity", fs::perms::owner_all);
-  // A Wayland display that answers, and no more: zenity is the stand-in's.
-  const std::string wayland = capture_ + ".wayland";
-  SocketServer compositor(wayland, SocketServer::Reply::Something);
+  // A Wayland session: zenity, the stand-in, draws the dialog.
+  SocketServer compositor(capture_ + ".wayland", SocketServer::Reply::WaylandRoundTrip);
   ASSERT_TRUE(compositor.listening());
   auto options = Options(Input::Pipe, true);
-  options.set_env.insert(options.set_env.end(), {{"WAYLAND_DISPLAY", wayland},
+  options.set_env.insert(options.set_env.end(), {{"WAYLAND_DISPLAY", capture_ + ".wayland"},
                                                  {"PATH", bin.string() + ":" + std::getenv("PATH")}});
   Process wave(options);
   ASSERT_TRUE(WaitFor([&] { return !ReadFile(bin / "zenity.pid").empty() || wave.Wait(0s); }, 120s))
@@ -106,7 +152,8 @@ class DesktopDialog : public Player {
   }
 
   // The player on the virtual display, with a zenity on its PATH that only notes that it was
-  // started, and an entry in its environment that everything it starts inherits (tag_).
+  // started, and an entry in its environment that everything it starts inherits (tag_). The
+  // marker older versions took for the dialog's process is there too, and changes nothing.
   ProcessOptions DialogOptions(const std::vector<std::pair<std::string, std::string>>& env = {}) {
     fs::create_directories(bin_);
     std::ofstream(bin_ / "zenity") << "#!/bin/sh\necho started >> \"$0.log\"\nexec sleep 300\n";
@@ -114,6 +161,7 @@ class DesktopDialog : public Player {
     auto options = Options(Input::Pipe, true);
     options.set_env.insert(options.set_env.end(), {{"DISPLAY", display_->name()},
                                                    {"PATH", bin_.string() + ":" + std::getenv("PATH")},
+                                                   {"WAVE_DIALOG_PROCESS", "1"},
                                                    {tag_.substr(0, tag_.find('=')), tag_.substr(tag_.find('=') + 1)}});
     options.set_env.insert(options.set_env.end(), env.begin(), env.end());
     options.unset_env.insert(options.unset_env.end(), {"LANG", "LC_ALL", "LC_CTYPE"});
@@ -243,6 +291,69 @@ TEST_F(DesktopDialog, IsDrawnByAProcessOfItsOwn) {
   ASSERT_TRUE(wave->Wait(10s));
   EXPECT_EQ(wave->exit_code(), 0);
   ExpectNothingLeft("OK");
+}
+
+// The dialog's process as the player starts it, by a parent of the test's own that sends it request
+// and then waits for it: the parent's process id. The parent ends with the dialog's status.
+pid_t StartDialogByHand(const std::string& request, const ProcessOptions& options) {
+  std::vector<std::string> env;
+  for (const auto& [name, value] : options.set_env) env.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string wave = kWave, argument = "--dialog-process";
+  char* argv[] = {wave.data(), argument.data(), nullptr};
+  const pid_t parent = ::fork();
+  if (parent != 0) return parent;
+  int sockets[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets) != 0) ::_exit(99);
+  const pid_t dialog = ::fork();
+  if (dialog == 0) {
+    ::dup2(sockets[1], 3);
+    ::execve(argv[0], argv, envp.data());
+    ::_exit(127);
+  }
+  ::send(sockets[0], request.data(), request.size(), MSG_NOSIGNAL);
+  int status = 0;
+  ::waitpid(dialog, &status, 0);
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 99);
+}
+
+// Its parent SIGKILLed, a dialog started by hand goes, window and all.
+TEST_F(DesktopDialog, ADialogStartedByHandDiesWithItsParent) {
+  const pid_t parent = StartDialogByHand(std::string("Wave\0by hand", 12), DialogOptions());
+  EXPECT_TRUE(WaitFor([&] { return !(window_ = display_->FindWindow("Wave")).empty(); }, 60s)) << "no dialog";
+  ::kill(parent, SIGKILL);
+  ::waitpid(parent, nullptr, 0);
+  ExpectNothingLeft("its parent killed");
+}
+
+// A request longer than any the player sends is refused, as the mode started by hand is.
+TEST_F(DesktopDialog, ADialogRefusesAnOversizedRequest) {
+  const pid_t parent = StartDialogByHand("Wave" + std::string(1, '\0') + std::string(8192, 'x'), DialogOptions());
+  int status = -1;
+  ASSERT_TRUE(WaitFor([&] { return ::waitpid(parent, &status, WNOHANG) == parent; }, 60s)) << "still running";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  ExpectNothingLeft("an oversized request", 0ms);
+}
+
+// On a server that resets when its last client leaves (a bare X, Xvfb without -noreset), the
+// display stays open from the dialog's question to its box: the box shows every time.
+TEST_F(DesktopDialog, ShowsOnAServerThatResetsWhenItsLastClientLeaves) {
+  for (int run = 0; run < 10; ++run) {
+    display_ = std::make_unique<VirtualDisplay>(VirtualDisplay::Kind::Resetting);
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    Process wave(DialogOptions());
+    // The test speaks to the server only once the box is being drawn (the player, its dialog's
+    // process and SDL's drawing child are up), so that no reset of its own comes in between.
+    ASSERT_TRUE(WaitFor([&] { return ProcessesWithEnvironment(tag_).size() >= 3 || wave.Wait(0s); }, 120s));
+    ASSERT_TRUE(WaitFor([&] { return !(window_ = display_->FindWindow("Wave")).empty() || wave.Wait(0s); }, 60s));
+    ASSERT_FALSE(window_.empty()) << "run " << run << ": no dialog; wave said: " << wave.Stderr();
+    display_->PressReturn(window_);
+    ASSERT_TRUE(wave.Wait(10s)) << "run " << run;
+    EXPECT_EQ(wave.exit_code(), 0);
+    EXPECT_EQ(wave.Stderr().find("wave:"), std::string::npos) << "run " << run << ": " << wave.Stderr();
+  }
 }
 
 }  // namespace

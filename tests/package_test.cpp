@@ -91,8 +91,9 @@ TEST_F(DebianPackage, ControlFieldsAreThoseDebianExpects) {
   EXPECT_TRUE(std::regex_match(PackageField("Maintainer"), std::regex(R"([^<>@]+ <[^<>@ ]+@[^<>@ ]+\.[a-z]+>)")))
       << PackageField("Maintainer");
   const std::string depends = PackageField("Depends");
-  for (const char* library : {"libc6 ", "libstdc++6 ", "libsndfile1 ", "libsdl2-2.0-0 "})
+  for (const char* library : {"libc6 ", "libstdc++6 ", "libsndfile1 ", "libsdl2-2.0-0 ", "libx11-6"})
     EXPECT_NE(depends.find(library), std::string::npos) << library << "missing from " << depends;
+  EXPECT_EQ(PackageField("Recommends"), "xfonts-base, zenity");  // what the dialog draws with
 }
 
 TEST_F(DebianPackage, LintianReportsNoErrorOrWarning) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -90,22 +91,31 @@ TEST_F(Player, ASilentDisplayIsGivenUpWithinFourSecondsForTheTerminalOrInput) {
   int number = 0;
   const auto x11 = SilentX11Display(number);
   ASSERT_TRUE(x11) << "no free display number";
-  const std::string wayland_socket = capture_ + ".wayland";
-  SocketServer wayland(wayland_socket, SocketServer::Reply::Never);
-  ASSERT_TRUE(wayland.listening());
   const std::string display = std::string(":").append(std::to_string(number));
   const std::string x11_silent = "the display '" + display + "' did not answer in 3 s";
-  const std::string wayland_silent = "the Wayland display '" + wayland_socket + "' did not answer in 3 s";
+  // Wayland's dialog is zenity's, which is not there: the X11 display is the one asked.
+  const fs::path no_zenity = capture_ + ".empty";
+  fs::create_directories(no_zenity);
+  const std::pair<std::string, std::string> wayland = {"WAYLAND_DISPLAY", capture_ + ".wayland"},
+                                            path = {"PATH", no_zenity.string()};
+  // With zenity there (a stand-in that only waits), the Wayland display is asked: it never answers.
+  const fs::path zenity = capture_ + ".zenity";
+  fs::create_directories(zenity);
+  std::ofstream(zenity / "zenity") << "#!/bin/sh\nexec sleep 60\n";
+  fs::permissions(zenity / "zenity", fs::perms::owner_all);
+  SocketServer silent_wayland(wayland.second, SocketServer::Reply::Never);
+  ASSERT_TRUE(silent_wayland.listening());
   const struct {
     std::vector<std::pair<std::string, std::string>> env;
     std::string why;
   } sessions[] = {{{{"DISPLAY", display}}, x11_silent},
-                  {{{"WAYLAND_DISPLAY", wayland_socket}}, wayland_silent},
-                  {{{"DISPLAY", display}, {"WAYLAND_DISPLAY", wayland_socket}}, wayland_silent + "; " + x11_silent}};
+                  {{wayland, path}, "zenity, which draws it on Wayland, is missing"},
+                  {{{"DISPLAY", display}, wayland, path}, x11_silent},
+                  {{wayland, {"PATH", zenity.string()}}, "the Wayland display '" + wayland.second + "' did not answer in 3 s"}};
   for (const auto& session : sessions) {
     // Each display alone with a line; both with every ending.
     for (const EndingAt end : kEndings) {
-      if (session.env.size() == 1 && end.ending != Ending::Line) continue;
+      if (session.env.size() < 3 && end.ending != Ending::Line) continue;
       // No sound at all, so that at the end of input there is nothing left to wait for.
       ProcessOptions options{{kWave}, session.env, {"DISPLAY", "WAYLAND_DISPLAY", "WAVE_AUDIO"}, Input::Pipe};
       options.set_env.emplace_back("SDL_AUDIODRIVER", "no-such-driver");
@@ -113,15 +123,24 @@ TEST_F(Player, ASilentDisplayIsGivenUpWithinFourSecondsForTheTerminalOrInput) {
       std::printf("%s, ended by %s: %lld ms\n", session.why.c_str(), Name(end.ending).c_str(), Ms(took));
       ASSERT_GT(took, 0s) << session.why << ": still running 10 s after " << Name(end.ending);
       EXPECT_LT(took, 4s) << session.why << ", ended by " << Name(end.ending);
-      EXPECT_EQ(wave->exit_code(), 0);
       EXPECT_EQ(wave->Stdout(), kLines);
       // A signal before the prompt is due ends the run before any dialog is tried.
-      if (end.ending == Ending::Signal) continue;
-      EXPECT_NE(wave->Stderr().find("wave: cannot show the dialog (" + session.why + "); answering here instead\n"),
+      if (end.ending == Ending::Signal) {
+        EXPECT_EQ(wave->exit_code(), 0);
+        continue;
+      }
+      // Input that has ended before a silent display is given up leaves nobody to answer.
+      const bool nobody = end.ending == Ending::EndOfInput && session.why == x11_silent;
+      EXPECT_EQ(wave->exit_code(), nobody ? 1 : 0);
+      EXPECT_NE(wave->Stderr().find("wave: cannot show the dialog (" + session.why +
+                                    (nobody ? "), and standard input gives no answer: not playing\n"
+                                            : "); answering here instead\n")),
                 std::string::npos)
           << wave->Stderr();
     }
   }
+  fs::remove_all(no_zenity);
+  fs::remove_all(zenity);
 }
 
 }  // namespace

@@ -6,8 +6,21 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// The request is wl_display.sync (object 1, opcode 0) with its callback's new id; the answer is
+// that callback's done event (opcode 0, one word: a serial).
+bool AnswerSync(int fd, const char* request) {
+  std::uint32_t event[3] = {0, 12u << 16, 0};
+  std::memcpy(&event[0], request + 8, 4);
+  return ::send(fd, event, sizeof event, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof event);
+}
+
+}  // namespace
 
 SocketServer::SocketServer(std::string path, Reply reply) : path_(std::move(path)), reply_(reply) {
   sockaddr_un address{};
@@ -52,9 +65,11 @@ void SocketServer::Serve() {
     }
     for (std::size_t i = 2; i < fds.size();) {
       char chunk[256];
+      ssize_t got = 0;
       const bool gone = (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) &&
-                        (::read(fds[i].fd, chunk, sizeof chunk) <= 0 ||
-                         (reply_ == Reply::Something && ::send(fds[i].fd, "ok", 2, MSG_NOSIGNAL) != 2));
+                        ((got = ::read(fds[i].fd, chunk, sizeof chunk)) <= 0 ||
+                         (reply_ == Reply::Something && ::send(fds[i].fd, "ok", 2, MSG_NOSIGNAL) != 2) ||
+                         (reply_ == Reply::WaylandRoundTrip && got >= 12 && !AnswerSync(fds[i].fd, chunk)));
       if (!gone) {
         ++i;
         continue;

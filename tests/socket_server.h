@@ -9,7 +9,9 @@
 
 class SocketServer {
  public:
-  enum class Reply { Never, Something };
+  // WaylandRoundTrip: a compositor as far as a client's round trip goes (wl_display.sync answered
+  // with its callback's done event).
+  enum class Reply { Never, Something, WaylandRoundTrip };
   // path: a file's name, or, starting with '@', a name in Linux's abstract namespace (where
   // Xlib looks first).
   SocketServer(std::string path, Reply reply);

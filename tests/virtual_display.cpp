@@ -5,18 +5,26 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace std::chrono_literals;
 
 bool VirtualDisplay::Available() { return Installed("Xvfb") && Installed("xdotool"); }
 
-VirtualDisplay::VirtualDisplay()
-    // -noreset: an X server resets when its last client leaves, and a client connecting during the
-    // reset (the program under test, just after an xdotool query) is turned away.
-    : server_({{"/usr/bin/Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
-               {},
-               {},
-               Input::DevNull}) {
+namespace {
+
+std::vector<std::string> ServerCommand(VirtualDisplay::Kind kind) {
+  std::vector<std::string> command = {"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"};
+  // -noreset unless asked: a client connecting during a reset (the program under test, just after
+  // an xdotool query) is turned away.
+  if (kind != VirtualDisplay::Kind::Resetting) command.push_back("-noreset");
+  if (kind == VirtualDisplay::Kind::NoFonts) command.insert(command.end(), {"-fp", "built-ins"});
+  return command;
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(Kind kind) : server_({ServerCommand(kind), {}, {}, Input::DevNull}) {
   // With -displayfd the server writes its display number once it accepts clients.
   WaitFor([&] { return server_.Stdout().find('\n') != std::string::npos; }, 20s);
   const std::string number = server_.Stdout();

@@ -10,7 +10,12 @@ class VirtualDisplay {
   static constexpr const char* kMissing = "needs Xvfb and xdotool (./setup.sh test installs them)";
   static bool Available();
 
-  VirtualDisplay();  // starts the server on a display number it picks itself
+  // How the server differs from the usual (one that stays up between clients, with core fonts).
+  enum class Kind { Steady, Resetting, NoFonts };
+  // Starts the server on a display number it picks itself. Resetting: as a bare X server does,
+  // it resets when its last client leaves, and turns away a client connecting meanwhile.
+  // NoFonts: the server's built-in fonts alone (no xfonts-base).
+  explicit VirtualDisplay(Kind kind = Kind::Steady);
   const std::string& name() const { return name_; }  // for DISPLAY; empty if it did not start
 
   // The id of the top-level window with this title, or "" if there is none.

@@ -2,9 +2,11 @@
 // With no arguments that is all it does; --notes plays another tune; --help and --version answer
 // and play nothing.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "app/reset_sound.h"
-#include "app/sound_lines.h"
+#include "app/player_lines.h"
 #include "audio/pcm.h"
 #include "audio/playback.h"
 #include "common/command_line.h"
@@ -29,8 +31,9 @@ constexpr const char* kUsage =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "Exit status: 0 once OK is given or the tune has played, 2 for a usage error or a note\n"
-    "sequence that cannot be read.\n";
+    "Exit status: 0 once OK is given or the tune has played, 1 where no dialog can be shown\n"
+    "and standard input gives nothing, 2 for a usage error or a note sequence that cannot be\n"
+    "read.\n";
 
 PromptProgress Progress() {
   const WaveOutProgress p = WaveOutPosition(SoundDevice);
@@ -38,10 +41,28 @@ PromptProgress Progress() {
           p.finished};
 }
 
+// Waits for OK in the dialog, or where it cannot show, on the terminal or standard input. False
+// where nobody could answer: the line says why.
+bool Prompt() {
+  const DialogAnswer dialog = ShowDialog(kPromptText, kPromptCaption);
+  if (dialog.fault == DialogFault::NoFault) return true;
+  const bool nobody = dialog.fault != DialogFault::NoSession && NothingToAnswerWith();
+  if (dialog.fault != DialogFault::NoSession)
+    std::fprintf(stderr, "wave: cannot show the dialog (%s)%s\n", DialogWhy(dialog).c_str(),
+                 nobody ? ", and standard input gives no answer: not playing" : "; answering here instead");
+  if (!nobody) AnswerHere(kPromptText, kPromptAscii, Progress);
+  return !nobody;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (IsDialogProcess()) return RunDialogProcess();  // the prompt's dialog, drawn by a process of its own
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], kDialogArgument) != 0) continue;
+    if (argc == 2) RunDialogProcess();  // the prompt's dialog, drawn by a process of its own: it ends there
+    std::fprintf(stderr, "wave: %s is the player's own, for its dialog\n", kDialogArgument);
+    return 2;
+  }
   OpenStandardStreams();  // nothing to say if it fails: the run goes on with what it has
   CommandLine line;
   std::string error;
@@ -64,7 +85,7 @@ int main(int argc, char** argv) {
   else
     RenderSong();
   PlayMaster();
-  ShowPrompt(kPromptText, kPromptAscii, kPromptCaption, Progress);
+  const bool answered = Prompt();
   ResetSound();
-  return 0;
+  return answered ? 0 : 1;
 }

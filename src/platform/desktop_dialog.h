@@ -5,10 +5,18 @@
 
 #include <string>
 
+#include "platform/prompt.h"
+
 // Whether this build has a desktop dialog at all.
 bool DesktopDialogBuilt();
 
-// Shows text (UTF-8, shown whatever the locale) with caption and one OK button and blocks until
-// it is dismissed. False, with the reason in why, if it could not be shown. It may change the
-// process's locale and environment for the toolkit: its process does nothing else.
-bool ShowDesktopDialog(const char* text, const char* caption, std::string& why);
+// Whether the dialog is drawn on the Wayland display (by zenity), else on the X11 one.
+bool DrawsOnWayland();
+
+// Opens the session's display, and keeps it open until the process ends (an X server that resets
+// when its last client leaves stays up for the box). NoFault where the dialog can be shown; it may
+// change the process's locale and environment for the toolkit: its process does nothing else.
+DialogFault OpenDesktop(std::string& detail);
+
+// Shows text (UTF-8) with caption and one OK button and blocks until it is dismissed (NoFault).
+DialogFault ShowDesktopDialog(const char* text, const char* caption, std::string& detail);

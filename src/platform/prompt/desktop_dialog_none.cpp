@@ -2,8 +2,6 @@
 #include "platform/desktop_dialog.h"
 
 bool DesktopDialogBuilt() { return false; }
-
-bool ShowDesktopDialog(const char*, const char*, std::string& why) {
-  why = "this build has no desktop dialog";
-  return false;
-}
+bool DrawsOnWayland() { return false; }
+DialogFault OpenDesktop(std::string&) { return DialogFault::NotBuilt; }
+DialogFault ShowDesktopDialog(const char*, const char*, std::string&) { return DialogFault::NotBuilt; }

@@ -1,14 +1,16 @@
 // The desktop dialog in a process of its own (Linux): the program started again (through
-// /proc/self/exe), with a socket to it on descriptor 3. Nothing of the toolkit ever runs in the
-// player's own process, beside its sound threads, and the dialog is gone the moment it is ended.
-// It dies with the player however the player ends, SIGKILL included (the kernel's parent-death
-// signal), and so does every process it starts in turn (SDL's drawing child, zenity).
+// /proc/self/exe) with kDialogArgument and a socket to it on descriptor 3, so that nothing of the
+// toolkit runs in the player's process. It opens the display, says whether it can show the
+// dialog, and shows it once asked. It dies with the player however the player ends, SIGKILL
+// included (the parent-death signal), and so does every process it starts (SDL's drawing child,
+// zenity).
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
-#include <vector>
+
+#include "platform/prompt.h"
 
 class DialogProcess {
  public:
@@ -17,14 +19,16 @@ class DialogProcess {
   DialogProcess& operator=(const DialogProcess&) = delete;
   ~DialogProcess() { End(); }
 
-  // Starts it with environment ("NAME=value" entries) to show text with caption. False, with
-  // why, where it cannot be started.
-  bool Start(const char* text, const char* caption, const std::vector<std::string>& environment, std::string& why);
-  // Readable once it has answered, or ended.
+  // Starts it with the program's environment, before any thread starts. False where it cannot.
+  bool Start();
+  // Readable once it has something to say, or has ended.
   int fd() const { return socket_; }
-  // Its answer, once fd is readable: true if it showed the dialog until it was dismissed; false,
-  // with why, if it could not show it. Ends it.
-  bool Answer(std::string& why);
+  // What it says, once fd is readable: first whether the display answers, then, after Ask,
+  // whether the dialog was shown until dismissed (NoFault). Where it ended instead, it is collected
+  // and Failed says how it ended.
+  DialogAnswer Hear();
+  // Asks it to show text with caption.
+  bool Ask(const char* text, const char* caption);
   // Ends it, and with it what it drew, and collects it: at once.
   void End();
 

@@ -9,17 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/desktop_dialog.h"
-#include "platform/prompt.h"
 
 namespace {
 
-// Names the dialog's process to itself: the player's process id, which must be its parent's.
-constexpr const char* kMarker = "WAVE_DIALOG_PROCESS";
-constexpr int kSocket = 3;  // the dialog's end of the socket, in its process
+constexpr int kSocket = 3;                // the dialog's end of the socket, in its process
+constexpr std::size_t kMessageMax = 4096;  // each way: a request, or a fault and its detail
 
 // Between the dialog's process and each child it forks (SDL's drawing child, zenity): the child
 // dies with it, and one forked just as it was ending does not outlive it either.
@@ -29,35 +25,31 @@ void DieWithTheDialog() {
   if (::getppid() != dialog_pid) ::_exit(1);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
+// One message (the socket keeps each whole); false where it did not go.
+bool Send(int fd, const std::string& message) {
+  ssize_t n;
+  do n = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+  while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(message.size());
+}
+
+// One message of at most kMessageMax bytes, read once; false at the end, or where it was longer.
+bool Receive(int fd, std::string& message) {
+  message.assign(kMessageMax, '\0');
+  ssize_t n;
+  do n = ::recv(fd, message.data(), message.size(), MSG_TRUNC);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0 || static_cast<std::size_t>(n) > kMessageMax) return false;
+  message.resize(static_cast<std::size_t>(n));
   return true;
 }
 
-// Reads until end of input, or until the message has `fields` NUL-terminated fields.
-std::string ReadMessage(int fd, int fields) {
-  std::string message;
-  char chunk[512];
-  for (;;) {
-    int ends = 0;
-    for (const char c : message) ends += c == '\0';
-    if (ends >= fields) return message;
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return message;
-    message.append(chunk, static_cast<std::size_t>(n));
-  }
+bool Tell(DialogFault fault, const std::string& detail) {
+  return Send(kSocket, static_cast<char>('0' + static_cast<int>(fault)) + detail);
 }
 
-// In the child between fork and exec: only calls that are safe after a fork of a process with
-// threads.
-[[noreturn]] void BecomeTheDialog(pid_t player, int socket, int null, char* const argv[], char* const envp[]) {
+// In the child between fork and exec: only calls that are safe after a fork.
+[[noreturn]] void BecomeTheDialog(pid_t player, int socket, int null, char* const argv[]) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != player) ::_exit(127);  // the player has gone already
   // The player's standard output carries its console lines alone; standard error stays shared.
@@ -74,61 +66,47 @@ std::string ReadMessage(int fd, int fields) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execve("/proc/self/exe", argv, envp);
+  ::execv("/proc/self/exe", argv);
   ::_exit(127);
 }
 
 }  // namespace
 
-bool DialogProcess::Start(const char* text, const char* caption, const std::vector<std::string>& environment,
-                          std::string& why) {
+bool DialogProcess::Start() {
   End();
   int sockets[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-    why = std::string("cannot start its process: ") + std::strerror(errno);
-    return false;
-  }
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) return false;
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   // Everything the child needs, made before the fork.
   const pid_t player = ::getpid();
-  std::vector<std::string> env_strings = environment;
-  env_strings.push_back(std::string(kMarker) + "=" + std::to_string(player));
-  std::vector<char*> envp;
-  for (auto& entry : env_strings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
   char name[] = "wave";
-  char* argv[] = {name, nullptr};
-  // The request: caption and text, each ending in a NUL. It waits in the socket for the child.
-  const bool asked = WriteAll(sockets[0], std::string(caption) + '\0' + text + '\0');
-
-  pid_ = asked && null >= 0 ? ::fork() : -1;
-  if (pid_ == 0) BecomeTheDialog(player, sockets[1], null, argv, envp.data());
-  const int error = errno;
+  std::string argument = kDialogArgument;
+  char* argv[] = {name, argument.data(), nullptr};
+  pid_ = null >= 0 ? ::fork() : -1;
+  if (pid_ == 0) BecomeTheDialog(player, sockets[1], null, argv);
   ::close(sockets[1]);
   if (null >= 0) ::close(null);
   if (pid_ < 0) {
     ::close(sockets[0]);
-    why = std::string("cannot start its process: ") + std::strerror(error);
     return false;
   }
   socket_ = sockets[0];
   return true;
 }
 
-bool DialogProcess::Answer(std::string& why) {
-  const std::string reply = ReadMessage(socket_, 1);
+bool DialogProcess::Ask(const char* text, const char* caption) {
+  return Send(socket_, std::string(caption) + '\0' + text);
+}
+
+DialogAnswer DialogProcess::Hear() {
+  std::string message;
+  if (Receive(socket_, message) && !message.empty() && message[0] >= '0' &&
+      message[0] <= '0' + static_cast<int>(DialogFault::Failed))
+    return {static_cast<DialogFault>(message[0] - '0'), message.substr(1)};
   End();
-  if (!reply.empty() && reply[0] == '1') return true;
-  if (reply.size() > 1) {
-    why.assign(reply, 1, reply.size() - 2);
-  } else if (WIFEXITED(status_) && WEXITSTATUS(status_) == 127) {
-    why = "its process could not be started";
-  } else if (WIFSIGNALED(status_)) {
-    why = "its process ended by signal " + std::to_string(WTERMSIG(status_));
-  } else {
-    why = "its process ended with status " + std::to_string(WEXITSTATUS(status_));
-  }
-  return false;
+  if (WIFEXITED(status_) && WEXITSTATUS(status_) == 127) return {DialogFault::Failed, "its process could not be started"};
+  if (WIFSIGNALED(status_)) return {DialogFault::Failed, "its process ended by signal " + std::to_string(WTERMSIG(status_))};
+  return {DialogFault::Failed, "its process ended with status " + std::to_string(WEXITSTATUS(status_))};
 }
 
 void DialogProcess::End() {
@@ -142,24 +120,30 @@ void DialogProcess::End() {
   socket_ = -1;
 }
 
-bool IsDialogProcess() {
-  const char* marker = std::getenv(kMarker);
-  return marker && std::atol(marker) == static_cast<long>(::getppid()) && ::fcntl(kSocket, F_GETFD) != -1;
-}
-
-int RunDialogProcess() {
-  ::prctl(PR_SET_NAME, "wave");  // started as /proc/self/exe, it would be called "exe"
-  ::unsetenv(kMarker);           // not for what it starts
-  const std::string request = ReadMessage(kSocket, 2);
-  const auto split = request.find('\0');
-  if (split == std::string::npos || split + 1 >= request.size()) return 1;
-  const std::string caption = request.substr(0, split);
-  const std::string text = request.substr(split + 1, request.size() - split - 2);
+void RunDialogProcess() {
+  // Set first, then checked: a parent gone since can no longer be missed.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  ucred peer{};
+  socklen_t peer_size = sizeof peer;
+  int type = 0;
+  socklen_t type_size = sizeof type;
+  if (::getsockopt(kSocket, SOL_SOCKET, SO_PEERCRED, &peer, &peer_size) != 0 ||
+      ::getsockopt(kSocket, SOL_SOCKET, SO_TYPE, &type, &type_size) != 0 || type != SOCK_SEQPACKET ||
+      peer.pid != ::getppid())
+    return;  // not the player's dialog
+  ::fcntl(kSocket, F_SETFD, FD_CLOEXEC);  // not for what it starts
+  ::prctl(PR_SET_NAME, "wave");           // started as /proc/self/exe, it would be called "exe"
   dialog_pid = ::getpid();
   ::pthread_atfork(nullptr, nullptr, DieWithTheDialog);
-  std::string why;
-  const bool shown = ShowDesktopDialog(text.c_str(), caption.c_str(), why);
-  WriteAll(kSocket, shown ? std::string("1", 2) : "0" + why + '\0');
+  std::string detail, request;
+  DialogFault fault = OpenDesktop(detail);
+  if (!Tell(fault, detail) || fault != DialogFault::NoFault) ::_exit(0);
+  if (!Receive(kSocket, request)) return;
+  const auto split = request.find('\0');
+  if (split == std::string::npos) return;
+  detail.clear();
+  fault = ShowDesktopDialog(request.c_str() + split + 1, request.substr(0, split).c_str(), detail);
+  Tell(fault, detail);
   // Answered, and done: nothing of the toolkit is torn down, the player ends this process anyway.
   ::_exit(0);
 }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,30 +15,23 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "common/ending_signals.h"
+#include "platform/answer_time.h"
 #include "platform/desktop_dialog.h"
 #include "platform/environment.h"
 #include "platform/prompt/dialog_process.h"
-#include "platform/prompt/display_question.h"
 #include "platform/prompt.h"
-
-extern char** environ;
 
 namespace {
 
-// How long a display may take to answer, from the start.
-constexpr auto kDisplayAnswer = std::chrono::seconds(3);
-
 int stop_pipe[2] = {-1, -1};  // readable once an ending signal has come
 std::string terminal_charset;  // the locale's, as the program started
-std::vector<std::string> start_environment;  // for the dialog's process
 bool graphical_session = false;
-std::vector<std::unique_ptr<DisplayQuestion>> displays;  // asked at start, in the order SDL tries them
+DialogProcess dialog;  // started at PreparePrompt, in a graphical session
+bool dialog_started = false;
+std::chrono::steady_clock::time_point deadline;  // for the display's answer
 
 void NoteStop(int) {
   const int saved = errno;
@@ -142,66 +136,55 @@ void InputPrompt(PromptProgressFn progress) {
     if (!WaitForInput(-1, 50, ready)) return;
 }
 
-bool Stopped() {
-  bool ready = false;
-  return !WaitForInput(-1, 0, ready);
-}
-
-// The dialog, in its own process, on the displays that answered. True once the prompt is over:
-// dismissed, or ended by a signal (the dialog gone). False, with why, where it cannot be shown.
-bool DesktopPrompt(const char* text, const char* caption, std::string& why) {
-  if (!DesktopDialogBuilt()) {
-    why = "this build has no desktop dialog";
-    return false;
-  }
-  if (Stopped()) return true;  // decided already: no dialog after that
-  std::vector<std::string> environment = start_environment;
-  bool answered = false;
-  for (const auto& display : displays) {
-    std::string why_not;
-    const DisplayQuestion::Answer answer = display->Await(stop_pipe[0], why_not);
-    if (answer == DisplayQuestion::Answer::Stopped) return true;
-    if (answer == DisplayQuestion::Answer::Answered) {
-      answered = true;
-      continue;
-    }
-    // Where the other display answered, the dialog goes there; the toolkit must not try this one.
-    const std::string variable = display->kind() == DisplayQuestion::Kind::X11 ? "DISPLAY=" : "WAYLAND_DISPLAY=";
-    std::erase_if(environment, [&](const std::string& entry) { return entry.starts_with(variable); });
-    why += (why.empty() ? "" : "; ") + why_not;
-  }
-  if (!answered) return false;
-  why.clear();
-  DialogProcess dialog;
-  if (!dialog.Start(text, caption, environment, why)) return false;
-  bool ready = false;
-  if (!WaitForInput(dialog.fd(), -1, ready)) return true;  // ended: the dialog goes with its process
-  return dialog.Answer(why);
-}
-
 }  // namespace
 
 void PreparePrompt() {
   std::setlocale(LC_CTYPE, "");
   terminal_charset = nl_langinfo(CODESET);
-  for (char** entry = environ; entry && *entry; ++entry) start_environment.emplace_back(*entry);
   if (::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) == 0) HandleEndingSignals(NoteStop);
   graphical_session = Environment("DISPLAY") || Environment("WAYLAND_DISPLAY");
-  if (!DesktopDialogBuilt()) return;
-  // SDL's order: Wayland (through zenity) first, then X11.
-  const auto deadline = DisplayQuestion::Clock::now() + kDisplayAnswer;
-  if (const char* name = Environment("WAYLAND_DISPLAY"))
-    displays.push_back(std::make_unique<DisplayQuestion>(DisplayQuestion::Kind::Wayland, name, deadline));
-  if (const char* name = Environment("DISPLAY"))
-    displays.push_back(std::make_unique<DisplayQuestion>(DisplayQuestion::Kind::X11, name, deadline));
+  if (!graphical_session || !DesktopDialogBuilt()) return;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAnswerSeconds);
+  dialog_started = dialog.Start();
 }
 
-void ShowPrompt(const char* text, const char* ascii_text, const char* caption, PromptProgressFn progress) {
-  if (graphical_session) {
-    std::string why;
-    if (DesktopPrompt(text, caption, why)) return;
-    std::fprintf(stderr, "wave: cannot show the dialog (%s); answering here instead\n", why.c_str());
+DialogAnswer ShowDialog(const char* text, const char* caption) {
+  if (!graphical_session) return {DialogFault::NoSession, ""};
+  if (!DesktopDialogBuilt()) return {DialogFault::NotBuilt, ""};
+  if (!dialog_started) return {DialogFault::Failed, "its process could not be started"};
+  bool ready = false;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  // An ending signal, also one that came before, leaves no dialog after it.
+  if (!WaitForInput(dialog.fd(), static_cast<int>(std::max<long long>(0, left.count())), ready))
+    return {DialogFault::NoFault, ""};
+  if (!ready) {
+    dialog.End();
+    if (DrawsOnWayland()) return {DialogFault::WaylandSilent, Environment("WAYLAND_DISPLAY")};
+    return {DialogFault::DisplaySilent, Environment("DISPLAY") ? Environment("DISPLAY") : ""};
   }
+  DialogAnswer answer = dialog.Hear();
+  if (answer.fault == DialogFault::NoFault && dialog.Ask(text, caption)) {
+    if (!WaitForInput(dialog.fd(), -1, ready)) answer = {DialogFault::NoFault, ""};  // ended: it goes with its process
+    else answer = dialog.Hear();
+  } else if (answer.fault == DialogFault::NoFault) {
+    answer = dialog.Hear();
+  }
+  dialog.End();
+  return answer;
+}
+
+bool NothingToAnswerWith() {
+  struct stat input{}, null{};
+  if (::isatty(STDIN_FILENO) || ::fstat(STDIN_FILENO, &input) != 0) return !::isatty(STDIN_FILENO);
+  if (S_ISCHR(input.st_mode)) return ::stat("/dev/null", &null) == 0 && null.st_rdev == input.st_rdev;
+  if (S_ISREG(input.st_mode)) return ::lseek(STDIN_FILENO, 0, SEEK_CUR) >= input.st_size;
+  pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  int waiting = 0;
+  return ::poll(&fd, 1, 0) == 1 && (fd.revents & POLLHUP) && ::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 &&
+         waiting == 0;
+}
+
+void AnswerHere(const char* text, const char* ascii_text, PromptProgressFn progress) {
   if (!::isatty(STDIN_FILENO)) return InputPrompt(progress);
   // Drawn on the controlling terminal: standard error may go to a log, and keeps to one-line
   // reports.

@@ -19,9 +19,12 @@ std::wstring Wide(const char* utf8) {
 
 void PreparePrompt() {}  // a message box ends with its program, and takes UTF-16 whatever the locale
 
-bool IsDialogProcess() { return false; }  // the message box is the system's own
-int RunDialogProcess() { return 0; }
+void RunDialogProcess() {}  // the message box is the system's own
 
-void ShowPrompt(const char* text, const char*, const char* caption, PromptProgressFn) {
+DialogAnswer ShowDialog(const char* text, const char* caption) {
   MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(), MB_OK);
+  return {DialogFault::NoFault, ""};
 }
+
+void AnswerHere(const char*, const char*, PromptProgressFn) {}
+bool NothingToAnswerWith() { return false; }

@@ -1,4 +1,4 @@
-#include "app/sound_lines.h"
+#include "app/player_lines.h"
 
 #include <cstdio>
 #include <string>
@@ -14,9 +14,10 @@ void Add(const std::string& phrase) { found += (found.empty() ? "" : "; ") + phr
 
 void Say(const std::string& line) { std::fprintf(stderr, "wave: %s\n", line.c_str()); }
 
+const std::string kSilentFor = " did not answer in " + std::to_string(kAnswerSeconds) + " s";
+
 std::string Reason(const WaveOutItem& item) {
-  if (item.note == WaveOutNote::kServerSilent)
-    return "the sound server did not answer in " + std::to_string(kAnswerSeconds) + " s";
+  if (item.note == WaveOutNote::kServerSilent) return "the sound server" + kSilentFor;
   if (item.note == WaveOutNote::kNoDriverLeft) return "no driver left";
   return item.detail;
 }
@@ -55,5 +56,17 @@ void SaySound(const WaveOutItem& item) {
     case kOutputRemoved:
       Say("the sound stopped: the sound server removed its output");
       break;
+  }
+}
+
+std::string DialogWhy(const DialogAnswer& answer) {
+  switch (answer.fault) {
+    case DialogFault::NotBuilt: return "this build has no desktop dialog";
+    case DialogFault::NoDisplay: return "cannot open display " + Shown(answer.detail);
+    case DialogFault::DisplaySilent: return "the display " + Shown(answer.detail) + kSilentFor;
+    case DialogFault::WaylandSilent: return "the Wayland display " + Shown(answer.detail) + kSilentFor;
+    case DialogFault::NoFonts: return "the X server lacks the core fonts it is drawn with, Debian's xfonts-base";
+    case DialogFault::NoZenity: return "zenity, which draws it on Wayland, is missing";
+    default: return answer.detail;
   }
 }
