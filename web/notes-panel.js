@@ -3,9 +3,9 @@
 // them as a WAV file.
 const WaveNotesPanel = (() => {
   const $ = (id) => document.getElementById(id);
-  // The longest address every engine opens: Firefox's network.standard-url.max-length (Chromium
-  // takes 2 MiB, WebKitGTK more).
-  const LINK_LIMIT = 1048576;
+  // The longest address every engine opens: Firefox ESR's, 4 characters short of its 1 MiB
+  // network.standard-url.max-length (Chromium opens up to 2 MiB, WebKitGTK 32 MiB and more).
+  const LINK_LIMIT = 1048572;
   // Notes that Play hands to the page it reloads, past the address.
   const PLAY_KEY = 'wave.play';
 
@@ -70,7 +70,7 @@ const WaveNotesPanel = (() => {
       address.value = link;
       address.hidden = false;
       address.select();
-      navigator.clipboard?.writeText(address.value).then(
+      navigator.clipboard?.writeText(link).then(
         () => say('The link to this tune is copied.'),
         () => say('Copy the link to this tune from the box below the notes.'));
     });
@@ -95,5 +95,5 @@ const WaveNotesPanel = (() => {
     $('edit').open = true;
   }
 
-  return { fromAddress, setUp, showError, showLimits };
+  return { LINK_LIMIT, fromAddress, setUp, showError, showLimits };
 })();

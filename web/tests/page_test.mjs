@@ -94,11 +94,10 @@ function session({ autoplay, device = true }) {
 // Opens the page (with a query) and waits until it has set out to play, or found it cannot.
 async function load(browser, query = '') {
   await browser.consoleMessages();
-  // The page before is marked: a change of the address's fragment alone loads the page anew only
-  // once the old one has seen it.
-  await browser.run('window.waveOldPage = true').catch(() => {});
+  // From a blank page: from the page itself, a new fragment alone reloads it, perhaps under the wait.
+  await browser.open('about:blank');
   await browser.open(page.url + query);
-  await browser.until(`!window.waveOldPage && window.wave && ${JSON.stringify(STEADY)}.includes(wave.state) && (wave.transferred !== null || wave.state === 'bad notes')`);
+  await browser.until(`window.wave && ${JSON.stringify(STEADY)}.includes(wave.state) && (wave.transferred !== null || wave.state === 'bad notes')`);
   const state = await browser.run('return wave.state');
   assert.notEqual(state, 'failed', await browser.run(`return document.getElementById('status').textContent`));
 }
@@ -233,16 +232,34 @@ describe(`${engine}, where the page may play at once`, () => {
     assert.notEqual(await browser.run(BLOCK_CRC), SONG_CRC);
   });
 
-  test('a text too long for a link: Copy link says so and copies nothing; Play plays it, the text kept', async () => {
+  test('Copy link gives a link up to the longest every engine opens, and opens there; past it, says so and copies nothing', async () => {
+    const limit = await browser.run('return WaveNotesPanel.LINK_LIMIT');
+    const head = '60 - end #';
+    const fitting = head + 'a'.repeat(limit - `${page.url}#notes=${encodeURIComponent(head)}`.length);
+    const long = `66 - - - 63 - end # ${' '.repeat(800000)}`;
+    for (const [text, copied] of [[fitting, true], [`${fitting}a`, false], [long, false]]) {
+      await browser.run(`document.getElementById('prompt').close();
+        document.getElementById('edit').open = true;
+        document.getElementById('notes-text').value = args[0];`, text);
+      await browser.click('#notes-link');
+      const got = await browser.run(`return { hidden: document.getElementById('notes-address').hidden,
+          length: document.getElementById('notes-address').value.length, status: document.getElementById('status').textContent }`);
+      if (copied) {
+        assert.deepEqual(got.length, limit, 'the longest link');
+      } else {
+        assert.match(got.status, /^No link copied: this tune's would be [\d,]+ characters, longer than browsers open/);
+        assert.deepEqual({ ...got, status: 0 }, { hidden: true, length: 0, status: 0 });
+      }
+    }
+    await load(browser, `#notes=${encodeURIComponent(fitting)}`);
+    assert.equal(await browser.run('return wave.notes.length === args[0] && wave.state', fitting.length), 'playing', 'the longest link opens');
+  });
+
+  test('Play plays what is written, past the address: a text too long for a link plays, the text kept', async () => {
     const text = `66 - - - 63 - end # ${' '.repeat(800000)}`;
     await browser.run(`document.getElementById('prompt').close();
       document.getElementById('edit').open = true;
       document.getElementById('notes-text').value = args[0];`, text);
-    await browser.click('#notes-link');
-    const refused = await browser.run(`return { hidden: document.getElementById('notes-address').hidden,
-        copied: document.getElementById('notes-address').value, status: document.getElementById('status').textContent }`);
-    assert.match(refused.status, /^No link copied: this tune's would be [\d,]+ characters, longer than browsers open/);
-    assert.deepEqual({ ...refused, status: 0 }, { hidden: true, copied: '', status: 0 });
     await browser.click('#notes-play');
     await browser.until(`window.wave && wave.notes?.length === ${text.length} && wave.state === 'playing' && wave.transferred !== null`);
     assert.deepEqual(await browser.run(`return { kept: document.getElementById('notes-text').value === wave.notes, address: location.href }`),
