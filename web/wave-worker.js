@@ -14,9 +14,9 @@
 //                                               format and length, the prompt's sentence and caption,
 //                                               the notes it renders in the text form, the name
 //                                               of its WAV file
-//   { pcm, envelope, renderMs }                 the block as 16-bit PCM, the waveform's envelope,
-//                                               the render's time
+//   { pcm, renderMs }                           the block as 16-bit PCM, the render's time
 //   { transferred }                             whether the worker's copy went with it
+//   { envelope }                                the waveform's envelope
 //   { reset: true }                             once the module's buffers are cleared
 'use strict';
 
@@ -98,11 +98,14 @@ async function render({ columns, notes, save, limitsOnly }) {
   core._WaveRender(); // prints the two lines first, each posted at once
   const renderMs = performance.now() - begin;
 
-  // Out of the module's memory (which cannot be handed over) into a buffer of its own, which is.
-  const pcm = new Int16Array(core.HEAPU8.buffer, core._WavePcmBlock(), format.samples).slice();
-  const envelope = envelopeOf(pcm, columns);
-  postMessage({ pcm, envelope, renderMs }, [pcm.buffer, envelope.buffer]);
+  // Out of the module's memory (which cannot be handed over) into a buffer of its own, which is;
+  // the waveform after it, from the module's copy, so that the sound need not wait for it.
+  const block = new Int16Array(core.HEAPU8.buffer, core._WavePcmBlock(), format.samples);
+  const pcm = block.slice();
+  postMessage({ pcm, renderMs }, [pcm.buffer]);
   postMessage({ transferred: pcm.byteLength === 0 });
+  const envelope = envelopeOf(block, columns);
+  postMessage({ envelope }, [envelope.buffer]);
 }
 
 onmessage = ({ data }) => {

@@ -346,8 +346,9 @@
       wave.times.blockReady = performance.now();
       wave.renderMs = data.renderMs;
       wave.block = data.pcm;
-      drawWaveform(data.envelope);
       play(data.pcm).catch((e) => fail(`Wave cannot play here: ${e.message}`));
+    } else if (data.envelope) {
+      drawWaveform(data.envelope);
     } else if (data.transferred !== undefined) {
       wave.transferred = data.transferred;
     } else if (data.reset) {
