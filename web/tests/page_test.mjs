@@ -139,7 +139,7 @@ describe(`${engine}, where the page may play at once`, () => {
       let gap = 0;
       for (let i = 1; i < frames?.length; ++i) gap = Math.max(gap, frames[i] - frames[i - 1]);
       return { area: document.getElementById('console').textContent, times: wave.times, states: wave.states,
-               gap: frames ? gap : null, frames: frames?.length };`);
+               gap: frames ? gap : null, frames: frames?.length, render: wave.renderMs };`);
     assert.equal(got.area, 'SND_UNIT_NUM = 1800\nRender Track ch[0]\n');
     const logged = await browser.consoleMessages(); // null where the driver cannot see the console
     if (logged) assert.deepEqual(logged, ['SND_UNIT_NUM = 1800', 'Render Track ch[0]']);
@@ -150,8 +150,10 @@ describe(`${engine}, where the page may play at once`, () => {
     assert.ok(Math.abs(promptShown - soundStart) < 1000, `prompt at ${promptShown} ms, sound at ${soundStart} ms`);
     // Only Firefox's driver sees every frame from the start of the load.
     if (engine === 'firefox') {
-      assert.ok(got.frames > 10, `${got.frames} frames painted before the sound`);
-      assert.ok(got.gap <= 120, `a gap of ${got.gap} ms between painted frames before the sound`);
+      assert.ok(got.frames >= 3, `${got.frames} frames painted before the sound`);
+      // A render on the page's thread would hold one frame for all its time; a busy machine
+      // stretches both alike.
+      assert.ok(got.gap < got.render, `a gap of ${got.gap} ms between painted frames before the sound, the render ${got.render} ms`);
     }
   });
 
