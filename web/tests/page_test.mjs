@@ -12,6 +12,7 @@ import { after, before, describe, test } from 'node:test';
 import { Browser, missingEngine, servePage, sleep } from './browser.mjs';
 import { SONG_CRC, crc32 } from './crc32.mjs';
 import { missingPulse, startPulse } from './pulse.mjs';
+import { TAP } from './tap.mjs';
 
 const [buildDir, engine] = process.argv.slice(2);
 const missing = missingEngine(engine) ?? missingPulse();
@@ -28,40 +29,6 @@ const CAPTION = 'Wave';
 // The CRC function, in the page.
 const CRC32 = crc32.toString();
 
-// An AudioWorklet on the live graph, fed by the page's source: it records the first `frames` frames
-// it sees, posts them, and then reports each change from sound to silence.
-const TAP = `class Tap extends AudioWorkletProcessor {
-  constructor(options) {
-    super();
-    this.samples = new Float32Array(options.processorOptions.frames);
-    this.filled = 0;
-    this.first = -1;
-    this.next = -1;
-    this.gaps = 0;
-    this.sounding = false;
-    this.lastSound = -1;
-  }
-  process(inputs) {
-    const channel = inputs[0][0];
-    if (this.first < 0) this.first = this.next = currentFrame;
-    if (currentFrame !== this.next) ++this.gaps;
-    this.next = currentFrame + 128;
-    let sound = false;
-    for (let i = 0; i < 128; ++i) {
-      const v = channel ? channel[i] : 0;
-      if (v !== 0) { sound = true; this.lastSound = currentFrame + i; }
-      if (this.filled < this.samples.length) this.samples[this.filled++] = v;
-    }
-    if (this.filled === this.samples.length) {
-      this.filled = Infinity;
-      this.port.postMessage({ first: this.first, gaps: this.gaps, samples: this.samples }, [this.samples.buffer]);
-    }
-    if (this.sounding && !sound) this.port.postMessage({ silentFrom: currentFrame, lastSound: this.lastSound });
-    this.sounding = sound;
-    return true;
-  }
-}
-registerProcessor('wave-tap', Tap);`;
 
 const STEADY = ['playing', 'waiting for a gesture', 'no device', 'bad notes', 'failed'];
 // The built-in tune in its text form, as the project ships it.
