@@ -1,19 +1,29 @@
-// Wave's render, off the page's thread: loads the module the page asks for, passes on the console
-// lines as the module prints them, renders, and hands the block back by transfer.
+// Wave's render, off the page's thread: loads the module the page asks for (wave-worker.js?build=simd
+// or portable) as soon as it starts, passes on the console lines as the module prints them,
+// renders, and hands the block back by transfer.
 //
-// The page sends { build, columns, notes } once (notes: a sequence's text form, or null for the
-// built-in song), then { reset } after OK. The worker answers with
+// The page sends { columns, notes } once (notes: a sequence's text form, or null for the
+// built-in song), then { reset } after OK; or { notes, save: true } for a WAV file of the
+// notes' tune, or { limitsOnly: true } for what the Edit panel says alone. The worker answers with
+//   { limits }                                  first: where notes stop rising (pairs of first unit
+//                                               and highest byte)
 //   { notesError }                              instead of all else, if notes is no sequence
+//   { file, name }                              in place of the rest for save: the WAV file, its name
 //   { line }                                    each console line, as it is printed
 //   { path, format, prompt, notesText }         once the module runs: its render path, the block's
 //                                               format and length, the prompt's sentence and caption,
-//                                               the notes it renders in the text form
-//   { pcm, envelope, renderMs }                 the block as 16-bit PCM, the waveform's envelope,
-//                                               the render's time
+//                                               the notes it renders in the text form, the name
+//                                               of its WAV file
+//   { pcm, renderMs }                           the block as 16-bit PCM, the render's time
 //   { transferred }                             whether the worker's copy went with it
+//   { envelope }                                the waveform's envelope
 //   { reset: true }                             once the module's buffers are cleared
 'use strict';
 
+importScripts('wave-save.js', `wave-${new URLSearchParams(self.location.search).get('build')}.js`);
+
+let printing = true;
+const loaded = WaveCore({ print: (line) => printing && postMessage({ line }), printErr: (line) => console.error(line) });
 let core = null;
 
 // The lowest and highest sample of each of `columns` equal stretches of the block.
@@ -43,9 +53,18 @@ function useNotes(text) {
   return core.UTF8ToString(core._WaveUseNotes(written));
 }
 
-async function render({ build, columns, notes }) {
-  importScripts(`wave-${build}.js`);
-  core = await WaveCore({ print: (line) => postMessage({ line }), printErr: (line) => console.error(line) });
+// Pairs of (first unit, highest byte that still rises), as the module lists them.
+function risingLimits() {
+  const limits = [];
+  for (let at = core._WaveRisingLimits() / 4; core.HEAP32[at] >= 0; ++at) limits.push(core.HEAP32[at]);
+  return limits;
+}
+
+async function render({ columns, notes, save, limitsOnly }) {
+  printing = !save;
+  core = await loaded;
+  postMessage({ limits: risingLimits() });
+  if (limitsOnly) return;
   if (notes !== null && notes !== undefined) {
     const notesError = useNotes(notes);
     if (notesError) {
@@ -55,11 +74,23 @@ async function render({ build, columns, notes }) {
   }
   const format = { rate: core._WaveSampleRate(), channels: core._WaveChannels(), bytesPerSample: core._WavePcmSampleBytes() };
   format.samples = core._WavePcmBytes() / format.bytesPerSample;
+  const notesText = core.UTF8ToString(core._WaveNotesText());
+  const name = WaveSave.fileName(core._WaveIsSong(), notesText);
+  if (save) {
+    core._WaveResetSound();
+    core._WaveRender();
+    const file = WaveSave.wavFile(format, format.samples);
+    file.set(core.HEAPU8.subarray(core._WavePcmBlock(), core._WavePcmBlock() + core._WavePcmBytes()), WaveSave.HEADER_BYTES);
+    core._WaveResetSound();
+    postMessage({ file, name }, [file.buffer]);
+    return;
+  }
   postMessage({
     path: core.UTF8ToString(core._WaveRenderPath()),
     format,
     prompt: { text: core.UTF8ToString(core._WavePromptText()), caption: core.UTF8ToString(core._WavePromptCaption()) },
-    notesText: core.UTF8ToString(core._WaveNotesText()),
+    notesText,
+    name,
   });
 
   core._WaveResetSound();
@@ -67,11 +98,14 @@ async function render({ build, columns, notes }) {
   core._WaveRender(); // prints the two lines first, each posted at once
   const renderMs = performance.now() - begin;
 
-  // Out of the module's memory (which cannot be handed over) into a buffer of its own, which is.
-  const pcm = new Int16Array(core.HEAPU8.buffer, core._WavePcmBlock(), format.samples).slice();
-  const envelope = envelopeOf(pcm, columns);
-  postMessage({ pcm, envelope, renderMs }, [pcm.buffer, envelope.buffer]);
+  // Out of the module's memory (which cannot be handed over) into a buffer of its own, which is;
+  // the waveform after it, from the module's copy, so that the sound need not wait for it.
+  const block = new Int16Array(core.HEAPU8.buffer, core._WavePcmBlock(), format.samples);
+  const pcm = block.slice();
+  postMessage({ pcm, renderMs }, [pcm.buffer]);
   postMessage({ transferred: pcm.byteLength === 0 });
+  const envelope = envelopeOf(block, columns);
+  postMessage({ envelope }, [envelope.buffer]);
 }
 
 onmessage = ({ data }) => {

@@ -44,8 +44,10 @@
     startFrame: null, // the audio clock's frame at which the block's first sample plays
     stopFrame: null, // the audio clock's frame when OK was pressed
     ended: false,
+    cleared: false, // whether OK's clearing of every buffer is done
     block: null, // the PCM block, as the worker rendered it
-    notes: null, // the text form from the address (#notes=...), or null for the built-in song
+    notes: null, // the text form played (from the address's #notes=, or Play), or null for the built-in song
+    fileName: null, // the name its WAV file is saved as
     pcm() {
       return this.block;
     },
@@ -74,19 +76,6 @@
     enter('failed');
     statusLine.textContent = message;
     console.error(message);
-  }
-
-  // A module of one function returning a v128 constant: valid only where WebAssembly has SIMD.
-  const SIMD_PROBE = new Uint8Array([
-    0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1, 20, 0, 253, 12, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11,
-  ]);
-
-  // The SIMD module where the browser runs it; ?build=portable or ?build=simd asks for one.
-  function chooseBuild() {
-    const asked = new URLSearchParams(location.search).get('build');
-    if (asked === 'portable' || asked === 'simd') return asked;
-    return WebAssembly.validate(SIMD_PROBE) ? 'simd' : 'portable';
   }
 
   // The time of the frame after the next one: by then what is in the page now has been painted.
@@ -145,7 +134,7 @@
   // Enter is OK wherever the focus is in the prompt, as in a message box (and where a browser does
   // not press a focused button on a driven key: Firefox). The key that starts the sound is not.
   prompt.addEventListener('keydown', (event) => {
-    if (event.key !== 'Enter' || event.defaultPrevented) return;
+    if (event.key !== 'Enter' || event.defaultPrevented || event.target.id === 'prompt-save') return;
     event.preventDefault();
     prompt.close('ok');
   });
@@ -254,12 +243,11 @@
 
   // The block as the device takes it, a piece at a time (a browser may keep the channel's memory
   // elsewhere than getChannelData gives it): sample / 32768 is exact in a float, and a context at
-  // the block's rate plays it back unchanged. Without a block, silence.
-  function fill(buffer, piece, pcm = null) {
-    if (!pcm) piece.fill(0);
+  // the block's rate plays it back unchanged.
+  function fill(buffer, piece, pcm) {
     for (let at = 0; at < buffer.length; at += piece.length) {
       const part = piece.subarray(0, buffer.length - at);
-      if (pcm) for (let k = 0; k < part.length; ++k) part[k] = pcm[at + k] * (1 / 32768);
+      for (let k = 0; k < part.length; ++k) part[k] = pcm[at + k] * (1 / 32768);
       buffer.copyToChannel(part, 0, at);
     }
   }
@@ -280,7 +268,7 @@
     source.onended = () => {
       wave.ended = true;
       source.disconnect();
-      if (wave.state === 'stopped') context.close();
+      if (wave.state === 'stopped') closeAndClear();
     };
     wave.source = source;
     if (wave.state !== 'starting') return; // OK came first
@@ -303,26 +291,41 @@
     }
   }
 
-  // OK (or Enter, or Escape): stop the sound at once, clear the buffers.
+  // OK (or Enter, or Escape): stop the sound at once; once it has ended, clear the buffers. The
+  // clearing waits for the end and goes a piece at a time: 111 MB of pages, some perhaps paged out
+  // on a busy machine, touched at once would hold the page's thread, and the source's end with it.
   function stop() {
     cancelAnimationFrame(wave.positionFrame);
     clearTimeout(wave.deviceTimer);
     const wasPlaying = wave.startFrame !== null;
     enter('stopped');
     wave.stopFrame = Math.round(wave.context.currentTime * wave.format.rate);
-    if (wasPlaying && !wave.ended) {
-      wave.source.stop();
-    } else {
-      wave.context.close();
-    }
-    wave.block.fill(0);
-    fill(wave.buffer, wave.piece);
-    wave.worker.postMessage({ reset: true });
     statusLine.textContent = 'Stopped. Reload the page to play the tune again.';
+    if (wasPlaying && !wave.ended) wave.source.stop(); // its end closes and clears
+    else closeAndClear();
+  }
+
+  async function closeAndClear() {
+    wave.worker.postMessage({ reset: true });
+    await wave.context.close();
+    const pause = () => new Promise((resolve) => setTimeout(resolve, 0));
+    const step = wave.piece.length;
+    for (let at = 0; at < wave.block.length; at += step) {
+      wave.block.subarray(at, at + step).fill(0);
+      await pause();
+    }
+    wave.piece.fill(0);
+    for (let at = 0; at < wave.buffer.length; at += step) {
+      wave.buffer.copyToChannel(wave.piece.subarray(0, wave.buffer.length - at), 0, at);
+      await pause();
+    }
+    wave.cleared = true;
   }
 
   function onWorkerMessage({ data }) {
-    if (data.line !== undefined) {
+    if (data.limits) {
+      WaveNotesPanel.showLimits(data.limits);
+    } else if (data.line !== undefined) {
       print(data.line);
       if (consoleArea.textContent.split('\n').length > 2) afterPaint((t) => { wave.times.linesShown ??= t; });
     } else if (data.notesError !== undefined) {
@@ -331,6 +334,7 @@
       wave.times.moduleReady = performance.now();
       if (wave.notes === null) $('notes-text').value = data.notesText;
       wave.path = data.path;
+      wave.fileName = data.name;
       wave.format = data.format;
       $('prompt-caption').textContent = data.prompt.caption;
       $('prompt-text').textContent = data.prompt.text;
@@ -342,8 +346,9 @@
       wave.times.blockReady = performance.now();
       wave.renderMs = data.renderMs;
       wave.block = data.pcm;
-      drawWaveform(data.envelope);
       play(data.pcm).catch((e) => fail(`Wave cannot play here: ${e.message}`));
+    } else if (data.envelope) {
+      drawWaveform(data.envelope);
     } else if (data.transferred !== undefined) {
       wave.transferred = data.transferred;
     } else if (data.reset) {
@@ -362,10 +367,16 @@
   }
 
   function run() {
-    wave.build = chooseBuild();
-    wave.notes = WaveNotesPanel.fromAddress();
-    WaveNotesPanel.setUp(wave.notes ?? '', (line) => { statusLine.textContent = line; });
-    const worker = new Worker('wave-worker.js');
+    wave.build = WaveStart.build;
+    const asked = WaveNotesPanel.fromAddress();
+    wave.notes = asked.notes ?? null;
+    WaveNotesPanel.setUp(asked.raw ?? wave.notes ?? '', (line) => { statusLine.textContent = line; },
+      (text) => WaveSave.saveNotes(wave.build, text, (line) => { statusLine.textContent = line; }));
+    $('prompt-save').addEventListener('click', () => {
+      WaveSave.download(WaveSave.withBlock(wave.format, wave.block), wave.fileName);
+      statusLine.textContent = `The tune is saved as ${wave.fileName}.`;
+    });
+    const worker = WaveStart.worker;
     wave.worker = worker;
     worker.onmessage = (event) => {
       try {
@@ -375,7 +386,12 @@
       }
     };
     worker.onerror = (event) => fail(`Wave cannot run here: ${event.message || 'the render failed'}`);
-    worker.postMessage({ build: wave.build, columns: Math.round(waveCanvas.width * devicePixelRatio), notes: wave.notes });
+    if (asked.error) {
+      badNotes(asked.error);
+      worker.postMessage({ limitsOnly: true });
+      return;
+    }
+    worker.postMessage({ columns: Math.round(waveCanvas.width * devicePixelRatio), notes: wave.notes });
   }
 
   run();

@@ -3,8 +3,9 @@
 // page plays the block through WebAudio and shows the prompt.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
-
 
 #include "audio/pcm.h"
 #include "common/pcm_format.h"
@@ -44,6 +45,28 @@ EMSCRIPTEN_KEEPALIVE const char* WaveUseNotes(int length) {
   notes_message.clear();
   if (ReadNoteText({notes_input, static_cast<std::size_t>(length)}, read, notes_message)) notes = std::move(read);
   return notes_message.c_str();
+}
+
+// Whether the notes WaveRender renders are the built-in song's.
+EMSCRIPTEN_KEEPALIVE int WaveIsSong() { return std::equal(notes.begin(), notes.end(), SongNotes.begin(), SongNotes.end()); }
+
+// Where notes stop rising: pairs of (first unit, highest note-on byte) for each stretch of units
+// that transposes alike, ended by -1. Above that byte a note starting in the stretch passes half
+// the sample rate (22,050 Hz) and folds back down.
+EMSCRIPTEN_KEEPALIVE const int* WaveRisingLimits() {
+  static int limits[2 * 8 + 1];
+  int n = 0;
+  for (int unit = 0; unit < SND_UNIT_NUM && n + 2 < static_cast<int>(std::size(limits)); ++unit) {
+    if (unit > 0 && NoteNumber(1, unit) == NoteNumber(1, unit - 1)) continue;
+    int highest = 0;
+    for (int b = 1; b < NOTE_END && double{NoteToIncrement(NoteNumber(static_cast<std::uint8_t>(b), unit))} <= 0.5; ++b) {
+      if (b != NOTE_OFF) highest = b;
+    }
+    limits[n++] = unit;
+    limits[n++] = highest;
+  }
+  limits[n] = -1;
+  return limits;
 }
 
 // The notes WaveRender renders, in the text form.

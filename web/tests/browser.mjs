@@ -128,9 +128,11 @@ export class Browser {
     if (!ok) throw new Error(`not within ${seconds} s: ${expression}`);
   }
 
-  // Clicks the middle of the element.
+  // Clicks the middle of the element, scrolled into view.
   async click(selector) {
-    const { x, y } = await this.run(`const r = document.querySelector(args[0]).getBoundingClientRect();
+    const { x, y } = await this.run(`const e = document.querySelector(args[0]);
+      e.scrollIntoView({ block: 'center' });
+      const r = e.getBoundingClientRect();
       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, selector);
     await this.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
       { type: 'pointerMove', x, y, origin: 'viewport', duration: 0 },
