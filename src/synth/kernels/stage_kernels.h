@@ -3,6 +3,7 @@
 // pass; the stages on their own are for the tests and the benchmark.
 #pragma once
 
+#include <atomic>
 #include <cstring>
 #include <span>
 
@@ -15,16 +16,23 @@
 
 namespace {
 
-// Zeroes nothing first: every sample of TrackBuffer is written, silence included.
+// Zeroes nothing first: every sample of TrackBuffer from unit from on is written, silence
+// included. With done, each time kDoneStep more samples are written, their count from sample 0
+// is stored there (release) and a waiter woken.
+constexpr int kDoneStep = 64 * kChunk;
 template <RenderIsa Isa>
-void RenderVoiceStage(const VoicePlan& plan) {
+void RenderVoiceStage(const VoicePlan& plan, int from = 0, std::atomic<int>* done = nullptr) {
   VoiceFeed feed;
-  feed.Start(plan);
+  feed.Start(plan, from);
   VoiceWork<Isa> work;
-  for (int n = 0; n < SND_TOTAL_SAMPLES; n += kChunk) {
+  for (int n = from * SND_UNIT_LEN; n < SND_TOTAL_SAMPLES; n += kChunk) {
     feed.ProduceChunk();
     work.Compute(feed, n);
     work.template Finish<false>(0, 0);
+    if (done && ((n + kChunk) % kDoneStep == 0 || n + kChunk == SND_TOTAL_SAMPLES)) {
+      done->store(n + kChunk, std::memory_order_release);
+      done->notify_one();
+    }
   }
 }
 
