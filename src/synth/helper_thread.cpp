@@ -1,7 +1,5 @@
 #include "synth/helper_thread.h"
 
-#include <atomic>
-
 // libstdc++ with Win32 threads has no std::thread, and a web module without threads cannot start
 // one: there the render runs on one thread.
 #if defined(_GLIBCXX_HAS_GTHREADS) || (defined(__EMSCRIPTEN__) && defined(__EMSCRIPTEN_PTHREADS__)) || \
@@ -33,6 +31,7 @@ int Processors() {
 
 int threads = Processors() >= 2 ? 2 : 1;
 
+#ifdef WAVE_HELPER_THREAD
 [[noreturn]] void Serve() {
   for (;;) {
     pending.wait(nullptr, std::memory_order_acquire);
@@ -41,6 +40,7 @@ int threads = Processors() >= 2 ? 2 : 1;
     pending.notify_one();
   }
 }
+#endif
 
 }  // namespace
 
@@ -67,6 +67,23 @@ void StartHelper(void (*job)(void*), void* arg) {
 }
 
 void WaitForHelper() {
+#ifdef WAVE_HELPER_THREAD
   for (auto job = pending.load(std::memory_order_acquire); job; job = pending.load(std::memory_order_acquire))
     pending.wait(job, std::memory_order_acquire);
+#endif
+}
+
+void Publish(std::atomic<int>& done, int count) {
+  done.store(count, std::memory_order_release);
+#ifdef WAVE_HELPER_THREAD
+  done.notify_one();
+#endif
+}
+
+int AwaitAtLeast(std::atomic<int>& done, int count) {
+  int now = done.load(std::memory_order_acquire);
+#ifdef WAVE_HELPER_THREAD
+  for (; now < count; now = done.load(std::memory_order_acquire)) done.wait(now, std::memory_order_acquire);
+#endif
+  return now;
 }

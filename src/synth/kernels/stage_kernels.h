@@ -3,10 +3,10 @@
 // pass; the stages on their own are for the tests and the benchmark.
 #pragma once
 
-#include <atomic>
 #include <cstring>
 #include <span>
 
+#include "synth/helper_thread.h"
 #include "synth/kernels/filter_steps.h"
 #include "synth/kernels/render_isa.h"
 #include "synth/kernels/vector_sine.h"
@@ -18,7 +18,7 @@ namespace {
 
 // Zeroes nothing first: every sample of TrackBuffer from unit from on is written, silence
 // included. With done, each time kDoneStep more samples are written, their count from sample 0
-// is stored there (release) and a waiter woken.
+// is published there.
 constexpr int kDoneStep = 64 * kChunk;
 template <RenderIsa Isa>
 void RenderVoiceStage(const VoicePlan& plan, int from = 0, std::atomic<int>* done = nullptr) {
@@ -29,10 +29,7 @@ void RenderVoiceStage(const VoicePlan& plan, int from = 0, std::atomic<int>* don
     feed.ProduceChunk();
     work.Compute(feed, n);
     work.template Finish<false>(0, 0);
-    if (done && ((n + kChunk) % kDoneStep == 0 || n + kChunk == SND_TOTAL_SAMPLES)) {
-      done->store(n + kChunk, std::memory_order_release);
-      done->notify_one();
-    }
+    if (done && ((n + kChunk) % kDoneStep == 0 || n + kChunk == SND_TOTAL_SAMPLES)) Publish(*done, n + kChunk);
   }
 }
 

@@ -1,8 +1,6 @@
 // The whole track in one pass on one path: voice, both echoes, both filters and the mix.
 #pragma once
 
-#include <atomic>
-
 #include "synth/kernels/echo_kernel.h"
 #include "synth/kernels/parallel_filters.h"
 #include "synth/helper_thread.h"
@@ -57,10 +55,7 @@ void FusedTrackStage(const VoicePlan& plan, float gain, TrackScratch& scratch) {
       work.Compute(feed, n);
       work.template Finish<true>(SND_ECHO1_DELAY, SND_ECHO1_GAIN);
     } else if (n < SND_TOTAL_SAMPLES) {
-      while (ready < n + kChunk) {
-        half.done.wait(ready, std::memory_order_acquire);
-        ready = half.done.load(std::memory_order_acquire);
-      }
+      if (ready < n + kChunk) ready = AwaitAtLeast(half.done, n + kChunk);
       EchoChunk<Isa>(TrackBuffer, n, SND_ECHO1_DELAY, SND_ECHO1_GAIN);
     }
     if (n >= lag) EchoChunk<Isa>(TrackBuffer, n - lag, SND_ECHO2_DELAY, SND_ECHO2_GAIN);
