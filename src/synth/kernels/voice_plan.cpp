@@ -22,14 +22,11 @@ void PlanVoice(std::span<const std::uint8_t> notes, VoicePlan& plan) {
   plan.units = i;
 }
 
-int HelperFirstUnit(const VoicePlan& plan) {
-  // The effect chain and the mix over the whole track take about as long as the voice of this
-  // many sounding units.
-  constexpr int kChainUnits = 560;
+int HelperFirstUnit(const VoicePlan& plan, int chain_units) {
   int after = 0;  // sounding units from u on
   for (int i = 0; i < plan.units; ++i) after += plan.unit[i].inc != 0;
   int u = 0;
-  for (int before = 0; u < plan.units && before + kChainUnits < after; u += kHelperUnitStep)
+  for (int before = 0; u < plan.units && before + chain_units < after; u += kHelperUnitStep)
     for (int i = u; i < u + kHelperUnitStep && i < plan.units; ++i) {
       const int sounding = plan.unit[i].inc != 0;
       before += sounding;
