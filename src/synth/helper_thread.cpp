@@ -5,6 +5,8 @@
 #if defined(_GLIBCXX_HAS_GTHREADS) || (defined(__EMSCRIPTEN__) && defined(__EMSCRIPTEN_PTHREADS__)) || \
     (defined(_LIBCPP_VERSION) && !defined(__EMSCRIPTEN__))
 #define WAVE_HELPER_THREAD 1
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #endif
 #ifdef __linux__
@@ -73,17 +75,26 @@ void WaitForHelper() {
 #endif
 }
 
-void Publish(std::atomic<int>& done, int count) {
-  done.store(count, std::memory_order_release);
 #ifdef WAVE_HELPER_THREAD
-  done.notify_one();
+// A waiter sleeps at once: an atomic's wait first yields the processor, which on a busy machine
+// puts the caller at the back of the queue, every time.
+std::mutex progress_lock;
+std::condition_variable progress;
+#endif
+
+void Publish(std::atomic<int>& done, int count) {
+#ifdef WAVE_HELPER_THREAD
+  { const std::lock_guard<std::mutex> hold(progress_lock); done.store(count, std::memory_order_release); }
+  progress.notify_one();
+#else
+  done.store(count, std::memory_order_release);
 #endif
 }
 
 int AwaitAtLeast(std::atomic<int>& done, int count) {
-  int now = done.load(std::memory_order_acquire);
 #ifdef WAVE_HELPER_THREAD
-  for (; now < count; now = done.load(std::memory_order_acquire)) done.wait(now, std::memory_order_acquire);
+  std::unique_lock<std::mutex> hold(progress_lock);
+  progress.wait(hold, [&] { return done.load(std::memory_order_acquire) >= count; });
 #endif
-  return now;
+  return done.load(std::memory_order_acquire);
 }
