@@ -15,9 +15,6 @@
 
 namespace {
 
-// The job in hand, null while there is none: the helper sleeps on it, the caller on its clearing.
-std::atomic<void (*)(void*)> pending{nullptr};
-void* pending_arg = nullptr;
 
 int Processors() {
 #if !defined(WAVE_HELPER_THREAD)
@@ -34,6 +31,10 @@ int Processors() {
 int threads = Processors() >= 2 ? 2 : 1;
 
 #ifdef WAVE_HELPER_THREAD
+// The job in hand, null while there is none: the helper sleeps on it, the caller on its clearing.
+std::atomic<void (*)(void*)> pending{nullptr};
+void* pending_arg = nullptr;
+
 [[noreturn]] void Serve() {
   for (;;) {
     pending.wait(nullptr, std::memory_order_acquire);
@@ -91,7 +92,7 @@ void Publish(std::atomic<int>& done, int count) {
 #endif
 }
 
-int AwaitAtLeast(std::atomic<int>& done, int count) {
+int AwaitAtLeast(std::atomic<int>& done, [[maybe_unused]] int count) {
 #ifdef WAVE_HELPER_THREAD
   std::unique_lock<std::mutex> hold(progress_lock);
   progress.wait(hold, [&] { return done.load(std::memory_order_acquire) >= count; });
