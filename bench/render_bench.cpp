@@ -17,6 +17,7 @@
 #include "common/sound.h"
 #include "reference_render.h"
 #include "synth/effects.h"
+#include "synth/helper_thread.h"
 #include "synth/notes.h"
 #include "synth/paths/path_stages.h"
 #include "synth/paths/render_paths.h"
@@ -119,11 +120,17 @@ void Fast_Convert(benchmark::State& state, RenderPath path) {
     std::transform(SongTrack().begin(), SongTrack().end(), MasterBuffer, [](float x) { return x * 0.03f; });
   });
 }
-void Fast_WholeRender(benchmark::State& state, RenderPath path) {
+// The whole render on threads threads (the second only where the process may use two processors).
+void WholeRender(benchmark::State& state, RenderPath path, int threads) {
+  const int before = RenderThreads();
+  UseRenderThreads(threads);
   SetConsole(std::tmpfile());
   OnPath(state, path, [] { RenderTrack(SND_SONG_CHANNEL, SongNotes, SND_SONG_GAIN); }, [] {});
   SetConsole(nullptr);
+  UseRenderThreads(before);
 }
+void Fast_WholeRender(benchmark::State& state, RenderPath path) { WholeRender(state, path, 1); }
+void Fast_WholeRender2(benchmark::State& state, RenderPath path) { WholeRender(state, path, 2); }
 
 #define STRAIGHT(name) BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseRealTime()
 STRAIGHT(Straight_Voice);
@@ -140,7 +147,8 @@ void RegisterPaths() {
   const std::pair<const char*, void (*)(benchmark::State&, RenderPath)> stages[] = {
       {"Fast_Voice", Fast_Voice},     {"Fast_Echo1", Fast_Echo1}, {"Fast_Echo2", Fast_Echo2},
       {"Fast_LowPass", Fast_LowPass}, {"Fast_Emphasis", Fast_Emphasis}, {"Fast_Mix", Fast_Mix},
-      {"Fast_Convert", Fast_Convert}, {"Fast_WholeRender", Fast_WholeRender}};
+      {"Fast_Convert", Fast_Convert}, {"Fast_WholeRender", Fast_WholeRender},
+      {"Fast_WholeRender2", Fast_WholeRender2}};
   for (const auto& [name, stage] : stages)
     for (RenderPath path : SupportedRenderPaths())
       benchmark::RegisterBenchmark((std::string(name) + "/" + RenderPathName(path)).c_str(), stage, path)

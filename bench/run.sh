@@ -4,12 +4,13 @@
 #      transparent huge pages and without them (as on a system that has them off);
 #   2. wave-export as a whole process (start, render, convert, write): the straightforward version
 #      (by default the commit before the render paths), an earlier version of this tree if one is
-#      given, and this one; the output file removed before each run;
+#      given, and this one, each also on one core alone; the output file removed before each run;
 #   3. the player's first sound through a private PulseAudio, from its start: the earlier version
 #      (if given), this one, and paplay of the same block as a WAV file (what the server and the
 #      recording take of any program's time), with wave-export as a whole process in the same
 #      turns, to compare the player with;
-#   4. wave-bench: every stage and the whole render, straightforward and on every render path.
+#   4. wave-bench: every stage and the whole render (on one thread, and as WholeRender2 on two),
+#      straightforward and on every render path.
 # Usage: bench/run.sh [runs] [earlier-commit] [straightforward-commit]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,18 +60,22 @@ echo "  small pages: brought in $(median "${small_in[@]}") ms, then written $(me
 
 echo
 echo "2. wave-export tune.wav as a whole process, median of $runs alternating runs:"
-programs=("$straight/wave-export" build/wave-export)
-names=("straightforward ($straight_commit)" "this tree")
+# This tree also on one core alone (taskset), where it renders on one thread; the earlier version too.
+one="taskset -c 0"
+programs=("$straight/wave-export" "$one build/wave-export" build/wave-export)
+names=("straightforward ($straight_commit)" "this tree, one core" "this tree")
 if [ -n "$earlier" ]; then
-  programs=("$straight/wave-export" "$earlier/wave-export" build/wave-export)
-  names=("straightforward ($straight_commit)" "earlier ($earlier_commit)" "this tree")
+  programs=("$straight/wave-export" "$one $earlier/wave-export" "$earlier/wave-export" "$one build/wave-export"
+            build/wave-export)
+  names=("straightforward ($straight_commit)" "earlier ($earlier_commit), one core" "earlier ($earlier_commit)"
+         "this tree, one core" "this tree")
 fi
 declare -A took
 for ((i = 0; i < runs; i++)); do
   for k in "${!programs[@]}"; do
     rm -f "$tmp/tune.wav"
     t0=$(date +%s%N)
-    "${programs[$k]}" "$tmp/tune.wav" >/dev/null
+    ${programs[$k]} "$tmp/tune.wav" >/dev/null  # split: a program may come after taskset
     t1=$(date +%s%N)
     took[$k]+=" $(( (t1 - t0) / 1000 ))"  # microseconds
   done
@@ -81,7 +86,7 @@ this_us=$(median ${took[$last]})
 for k in "${!programs[@]}"; do
   # shellcheck disable=SC2086
   us=$(median ${took[$k]})
-  awk -v n="${names[$k]}" -v a="$us" -v b="$this_us" 'BEGIN {printf "  %-28s %7.1f ms  (%.2f times this tree)\n", n, a/1000, a/b}'
+  awk -v n="${names[$k]}" -v a="$us" -v b="$this_us" 'BEGIN {printf "  %-38s %7.1f ms  (%.2f times this tree)\n", n, a/1000, a/b}'
 done
 
 echo

@@ -53,9 +53,10 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.length << " bytes" << (c.with_end ? " with NOTE_END" : "") << (c.every_byte ? ", every byte value" : "");
 }
 
-class Oracle : public ::testing::TestWithParam<std::tuple<Case, RenderPath>> {
+class Oracle : public ::testing::TestWithParam<std::tuple<Case, RenderPath, int>> {
  private:
   UsingRenderPath path_{std::get<1>(GetParam())};
+  UsingRenderThreads threads_{std::get<2>(GetParam())};
 };
 
 TEST_P(Oracle, RenderTrackMatchesTheReferenceBitForBit) {
@@ -83,12 +84,13 @@ INSTANTIATE_TEST_SUITE_P(RandomSequences, Oracle,
                          ::testing::Combine(::testing::Values(Case{1, false}, Case{300, false}, Case{1799, false},
                                                               Case{1800, false}, Case{2500, false}, Case{1800, true},
                                                               Case{900, true}, Case{1800, false, true}),
-                                            EachRenderPath()),
+                                            EachRenderPath(), ::testing::Values(1, 2)),
                          [](const auto& info) {
                            const Case c = std::get<0>(info.param);
                            return "length_" + std::to_string(c.length) + (c.with_end ? "_with_end" : "") +
                                   (c.every_byte ? "_every_byte" : "") + "_on_" +
-                                  PathName(std::get<1>(info.param));
+                                  PathName(std::get<1>(info.param)) + "_threads_" +
+                                  std::to_string(std::get<2>(info.param));
                          });
 
 }  // namespace

@@ -56,26 +56,36 @@ TEST(RenderPaths, ThePortablePathIsAlwaysThereTheFastestIsUsedAndOthersAreRefuse
 class EachPath : public OnEachRenderPath {};
 INSTANTIATE_TEST_SUITE_P(Paths, EachPath, EachRenderPath(), PathCaseName);
 
-TEST_P(EachPath, TheSongGivesThePinnedBlock) {
-  ClearBuffers();
-  CaptureConsole(RenderSong);
-  ConvertToPcm16();
-  EXPECT_EQ(Crc32(PcmBlock()), kSongCrc);
+TEST_P(EachPath, TheSongGivesThePinnedBlockOnOneThreadAndTwo) {
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    const UsingRenderThreads using_threads(threads);
+    ClearBuffers();
+    CaptureConsole(RenderSong);
+    ConvertToPcm16();
+    EXPECT_EQ(Crc32(PcmBlock()), kSongCrc);
+  }
 }
 
 TEST_P(EachPath, VoiceMatchesTheReference) {
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> byte(0, 255);
   std::vector<std::uint8_t> notes(1800);
-  for (auto& b : notes) b = byte(rng) < 100 ? 0 : static_cast<std::uint8_t>(byte(rng));
-  notes[1500] = 255;
+  for (auto& b : notes) b = byte(rng) < 100 ? 0 : static_cast<std::uint8_t>(byte(rng) % 255);
+  for (int held : {8, 999, 1000, 1496}) notes[held] = NOTE_HOLD;
+  notes[1500] = NOTE_END;
   std::vector<float> want;
   ReferenceVoice(notes, want);
   static VoicePlan plan;
   PlanVoice(notes, plan);
-  std::fill(std::begin(TrackBuffer), std::end(TrackBuffer), 1.0f);  // everything is written
-  StagesOf(GetParam()).voice(plan);
-  EXPECT_EQ(FirstDifference(TrackBuffer, want), "");
+  // From the start, and from units within notes, as the render's second thread starts.
+  for (int from : {0, 8, 1000, 1496, 1800}) {
+    SCOPED_TRACE(from);
+    std::fill(std::begin(TrackBuffer), std::end(TrackBuffer), 1.0f);  // everything from there is written
+    StagesOf(GetParam()).voice(plan, from);
+    std::fill(want.begin(), want.begin() + from * SND_UNIT_LEN, 1.0f);
+    EXPECT_EQ(FirstDifference(TrackBuffer, want), "");
+  }
 }
 
 TEST_P(EachPath, EchoMatchesTheReferenceForAnyDelay) {

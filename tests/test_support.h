@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "synth/helper_thread.h"
 #include "synth/paths/render_paths.h"
 
 constexpr std::uint32_t kSongCrc = 0x3F24A621;
@@ -56,6 +57,19 @@ class UsingRenderPath {
 
  private:
   RenderPath before_;
+};
+
+// Puts a thread count in use while it lives; the one before it afterwards. Two only where the
+// process may run on two processors: one alone cannot run the render's second thread.
+class UsingRenderThreads {
+ public:
+  explicit UsingRenderThreads(int threads) : before_(RenderThreads()) { UseRenderThreads(threads); }
+  ~UsingRenderThreads() { UseRenderThreads(before_); }
+  UsingRenderThreads(const UsingRenderThreads&) = delete;
+  UsingRenderThreads& operator=(const UsingRenderThreads&) = delete;
+
+ private:
+  int before_;
 };
 
 // A suite whose every case runs once on each render path (INSTANTIATE_TEST_SUITE_P(Paths, Suite,

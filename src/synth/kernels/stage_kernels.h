@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "synth/helper_thread.h"
 #include "synth/kernels/filter_steps.h"
 #include "synth/kernels/render_isa.h"
 #include "synth/kernels/vector_sine.h"
@@ -15,16 +16,20 @@
 
 namespace {
 
-// Zeroes nothing first: every sample of TrackBuffer is written, silence included.
+// Zeroes nothing first: every sample of TrackBuffer from unit from on is written, silence
+// included. With done, each time kDoneStep more samples are written, their count from sample 0
+// is published there.
+constexpr int kDoneStep = 64 * kChunk;
 template <RenderIsa Isa>
-void RenderVoiceStage(const VoicePlan& plan) {
+void RenderVoiceStage(const VoicePlan& plan, int from = 0, std::atomic<int>* done = nullptr) {
   VoiceFeed feed;
-  feed.Start(plan);
+  feed.Start(plan, from);
   VoiceWork<Isa> work;
-  for (int n = 0; n < SND_TOTAL_SAMPLES; n += kChunk) {
+  for (int n = from * SND_UNIT_LEN; n < SND_TOTAL_SAMPLES; n += kChunk) {
     feed.ProduceChunk();
     work.Compute(feed, n);
     work.template Finish<false>(0, 0);
+    if (done && ((n + kChunk) % kDoneStep == 0 || n + kChunk == SND_TOTAL_SAMPLES)) Publish(*done, n + kChunk);
   }
 }
 

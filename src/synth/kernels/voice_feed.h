@@ -19,16 +19,27 @@ class VoiceFeed {
   static constexpr int kRing = 64 * kChunk;  // samples
   static constexpr int kAhead = kRing / 2;
 
-  // Starts at sample 0 of plan and fills the ring kAhead samples ahead.
-  void Start(const VoicePlan& plan) {
+  // Starts at the first sample of unit from (one that begins a chunk) with the phase and envelope
+  // the units before it leave, and fills the ring kAhead samples ahead.
+  void Start(const VoicePlan& plan, int from = 0) {
     plan_ = &plan;
-    produced_ = 0;
-    unit_ = -1;
+    produced_ = from * SND_UNIT_LEN;
+    unit_ = from - 1;
     left_ = 0;
     sounding_ = false;
     phase_now_ = env_now_ = inc_ = 0;
     for (auto& flag : sound_) flag = 0;
-    while (produced_ < kAhead) ProduceChunk();
+    // Back to the last note started before from, then its samples stepped up to from.
+    const int before = from < plan.units ? from : plan.units;
+    int u = before;
+    while (u > 0 && !plan.unit[u - 1].restart) --u;
+    if (u > 0) env_now_ = 1;
+    for (--u; u >= 0 && u < before; ++u)
+      for (int k = 0; k < SND_UNIT_LEN && plan.unit[u].inc != 0; ++k) {
+        phase_now_ = StepPhase(phase_now_, plan.unit[u].inc);
+        env_now_ = env_now_ * SND_ENV_DECAY_F;
+      }
+    while (produced_ < from * SND_UNIT_LEN + kAhead) ProduceChunk();
   }
 
   // The next chunk into the ring. A chunk that is silent throughout is only marked so.

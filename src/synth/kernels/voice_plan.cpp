@@ -21,3 +21,16 @@ void PlanVoice(std::span<const std::uint8_t> notes, VoicePlan& plan) {
   }
   plan.units = i;
 }
+
+int HelperFirstUnit(const VoicePlan& plan, int chain_units) {
+  int after = 0;  // sounding units from u on
+  for (int i = 0; i < plan.units; ++i) after += plan.unit[i].inc != 0;
+  int u = 0;
+  for (int before = 0; u < plan.units && before + chain_units < after; u += kHelperUnitStep)
+    for (int i = u; i < u + kHelperUnitStep && i < plan.units; ++i) {
+      const int sounding = plan.unit[i].inc != 0;
+      before += sounding;
+      after -= sounding;
+    }
+  return u;
+}

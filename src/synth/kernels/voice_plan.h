@@ -20,6 +20,13 @@ struct VoicePlan {
 // notes, which acts as NOTE_END.
 void PlanVoice(std::span<const std::uint8_t> notes, VoicePlan& plan);
 
+// With a helper thread: the first unit whose voice the helper renders, a multiple of
+// kHelperUnitStep, while the caller renders the voice before it and then runs the effect chain and
+// the mix over the whole track, so that both finish at about the same time. chain_units: how
+// many sounding units' voice take as long as the chain and the mix.
+constexpr int kHelperUnitStep = 8;
+int HelperFirstUnit(const VoicePlan& plan, int chain_units);
+
 // Shaping depth and mode of a unit: the depth grows by one every 64 units, and the mode switches
 // every 32 between narrow (the phase itself) and full (the phase times 2 pi).
 inline float ShapeDepth(int unit) { return static_cast<float>(unit / 64 + 1); }

@@ -26,5 +26,5 @@ const PathStages& StagesOf(RenderPath path) {
 void RenderVoice(std::span<const std::uint8_t> notes) {
   static VoicePlan plan;  // static: the plan is large
   PlanVoice(notes, plan);
-  StagesOf(ActiveRenderPath()).voice(plan);
+  StagesOf(ActiveRenderPath()).voice(plan, 0);
 }

@@ -11,7 +11,7 @@
 struct VoicePlan;
 
 struct PathStages {
-  void (*voice)(const VoicePlan& plan);                 // writes all of TrackBuffer
+  void (*voice)(const VoicePlan& plan, int from);  // writes TrackBuffer from unit from on (a multiple of 8)
   void (*echo)(std::span<float> x, int delay, float g);  // ApplyEcho, over x
   void (*mix)(std::span<float> master, std::span<const float> track, float gain);  // MixTrack
   void (*convert)(std::span<float> samples);  // ConvertToPcm16, in place over samples

@@ -23,8 +23,9 @@ struct RenderPathEntry {
 #ifdef WAVE_RENDER_STAGES
 #define WAVE_RENDER_PATH(id, name, Isa, supported)                                                  \
   [[maybe_unused]] static bool (*const wave_render_supported_##id)() = supported;                   \
-  extern const PathStages wave_render_stages_##id = {RenderVoiceStage<Isa>, EchoStage<Isa>, MixStage<Isa>, \
-                                                     ConvertSamples<Isa>, SineStage<Isa>}
+  extern const PathStages wave_render_stages_##id = {                                               \
+      [](const VoicePlan& plan, int from) { RenderVoiceStage<Isa>(plan, from); }, EchoStage<Isa>, MixStage<Isa>, \
+      ConvertSamples<Isa>, SineStage<Isa>}
 #else
 #define WAVE_RENDER_PATH(id, name, Isa, supported) \
   extern const RenderPathEntry wave_render_path_##id = {name, supported, {FusedTrackStage<Isa>, ConvertMaster<Isa>}}
