@@ -20,7 +20,3 @@ void RenderTrack(int channel, std::span<const std::uint8_t> notes, float gain) {
   PlanVoice(notes, plan);
   ActiveKernels().track(plan, gain, scratch);
 }
-
-void MixTrack(float gain) {
-  for (int n = 0; n < SND_TOTAL_SAMPLES; ++n) MasterBuffer[n] = AddScaled(MasterBuffer[n], gain, TrackBuffer[n]);
-}
