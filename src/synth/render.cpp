@@ -2,7 +2,6 @@
 
 #include "common/console.h"
 #include "common/sound.h"
-#include "synth/kernels/filter_steps.h"
 #include "synth/kernels/track_scratch.h"
 #include "synth/kernels/voice_plan.h"
 #include "synth/paths/render_paths.h"
