@@ -247,9 +247,9 @@ TEST_P(Wine, ExportFailuresLeaveNoFile) {
   for (const std::string& target : {WinePath(dir_ / "missing" / "tune.wav"), WinePath(dir_ / "tune.flac")}) {
     Process p(Options("wave-export.exe", {target}, ""));
     ASSERT_TRUE(p.Wait(120s));
-    EXPECT_EQ(p.exit_code(), 1) << target;
+    EXPECT_EQ(p.exit_code(), 1) << target << ": " << p.Stderr();
     const std::string err = ProgramStderr(p);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "all of standard error: " << p.Stderr();
   }
   EXPECT_TRUE(fs::is_empty(dir_));
 }
