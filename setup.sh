@@ -35,6 +35,13 @@ skipped=()  # what cannot be built or tested here, and why
 
 warn() { echo "setup: WARNING: $*" >&2; }
 
+# Runs a phase and says how long it took.
+timed() {
+  local start=$SECONDS
+  "$@"
+  echo "setup: $* took $((SECONDS - start)) s" >&2
+}
+
 missing_of() {
   local p
   for p in "$@"; do
@@ -202,16 +209,17 @@ case "$mode" in
     # Architectures first, so that one update fetches every index.
     add_architecture arm64
     add_architecture i386
-    install "${build_tools[@]}" "${player_packages[@]}" libgtest-dev libbenchmark-dev zlib1g-dev \
+    timed install "${build_tools[@]}" "${player_packages[@]}" libgtest-dev libbenchmark-dev zlib1g-dev \
       acl libx11-dev locales xvfb xdotool xfonts-base dpkg-dev unzip "${windows_tools[@]}"
     # What needs no more than that is built meanwhile the rest installs (installing is mostly
     # waiting for the network and the disk): the Windows programs, the default and the sanitizer
     # build. Their output is kept in build-setup.log and shown once they are done.
     {
-      build_preset windows && build_preset windows64 && build_preset default -DBUILD_TESTING=ON &&
-        build_preset sanitize
+      timed build_preset windows && timed build_preset windows64 &&
+        timed build_preset default -DBUILD_TESTING=ON && timed build_preset sanitize
     } >build-setup.log 2>&1 &
     builds=$!
+    installs=$SECONDS
     trap 'wait' EXIT  # a failed install leaves no build running behind
     echo "setup: building the Windows, default and sanitizer presets into build-setup.log while installing the rest" >&2
     install_for "the player's tests against real sound servers" "${sound_server_packages[@]}" || true
@@ -230,27 +238,29 @@ case "$mode" in
     fuzz=yes
     install_for "the fuzz target's short run" "${fuzz_packages[@]}" || fuzz=no
     install_web_tests
+    echo "setup: the rest installed in $((SECONDS - installs)) s" >&2
     status=0
     wait $builds || status=$?
     trap - EXIT
     cat build-setup.log
     [ $status -eq 0 ] || { echo "setup: a build failed (its output above, also in build-setup.log)" >&2; exit $status; }
 
-    if [ $arm64 = yes ]; then build_preset aarch64; fi
-    ctest --preset default
-    ctest --preset sanitize
-    if [ $arm64 = yes ]; then ctest --preset aarch64; fi
+    if [ $arm64 = yes ]; then timed build_preset aarch64; fi
+    timed ctest --preset default
+    timed ctest --preset sanitize
+    if [ $arm64 = yes ]; then timed ctest --preset aarch64; fi
     if [ $fuzz = yes ]; then
-      build_preset fuzz
-      ctest --preset fuzz
+      timed build_preset fuzz
+      timed ctest --preset fuzz
     fi
     if [ $web = yes ]; then
-      build_preset web -DBUILD_TESTING=ON
-      ctest --preset web
+      timed build_preset web -DBUILD_TESTING=ON
+      timed ctest --preset web
     fi
     if [ ${#skipped[@]} -gt 0 ]; then
       warn "not everything could be tested here:"
       printf 'setup: WARNING:   %s\n' "${skipped[@]}" >&2
     fi
+    echo "setup: all of it took $SECONDS s" >&2
     ;;
 esac
