@@ -138,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Builds, WindowsPrograms, ::testing::ValuesIn(kBuilds), 
 void StopWineServer(const WindowsBuild& build) {
   Shell("export WINEPREFIX='" + build.prefix + "'; wineserver -k 2>/dev/null; wineserver -w");
 }
+// The prefix's server, started before the test's first program: wineserver returns once it
+// takes connections. A program that starts it itself races it on a loaded machine, and where wine
+// cannot connect it ends the program before it runs with a line of its own ("wine: ...") and
+// status 1, which looked like a failing export that had lost its standard error.
+void StartWineServer(const WindowsBuild& build) { Shell("export WINEPREFIX='" + build.prefix + "'; wineserver -p"); }
 
 // What the Windows program itself wrote to standard error: without the lines wine writes there
 // of its own ("wine: ..."), such as a crash of one of its helper processes on a loaded machine.
@@ -168,6 +173,7 @@ class Wine : public ::testing::TestWithParam<WindowsBuild> {
     if (std::string why; WindowsBuildMissing(Build(), why)) GTEST_SKIP() << why;
     wine_ = Build().loader;
     StopWineServer(Build());
+    StartWineServer(Build());
     dir_ = fs::temp_directory_path() / ("wave-wine-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
