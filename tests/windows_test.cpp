@@ -139,9 +139,9 @@ void StopWineServer(const WindowsBuild& build) {
   Shell("export WINEPREFIX='" + build.prefix + "'; wineserver -k 2>/dev/null; wineserver -w");
 }
 // The prefix's server, started before the test's first program: wineserver returns once it
-// takes connections. A program that starts it itself races it on a loaded machine, and where wine
-// cannot connect it ends the program before it runs with a line of its own ("wine: ...") and
-// status 1, which looked like a failing export that had lost its standard error.
+// takes connections. A program that starts it itself may race it on a loaded machine; and where
+// wine cannot start or reach its server it ends the program before it runs, with a line of its
+// own ("wine: ...") and status 1, as a failing export would end but without its line.
 void StartWineServer(const WindowsBuild& build) { Shell("export WINEPREFIX='" + build.prefix + "'; wineserver -p"); }
 
 // What the Windows program itself wrote to standard error: without the lines wine writes there
