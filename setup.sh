@@ -28,11 +28,20 @@ esac
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+# Unsafe I/O: dpkg does not sync every file it unpacks (a crash mid-install means reinstalling).
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600
+     -o DPkg::Options::=--force-unsafe-io)
 updated=no
 skipped=()  # what cannot be built or tested here, and why
 
 warn() { echo "setup: WARNING: $*" >&2; }
+
+# Runs a phase and says how long it took.
+timed() {
+  local start=$SECONDS
+  "$@"
+  echo "setup: $* took $((SECONDS - start)) s" >&2
+}
 
 missing_of() {
   local p
@@ -133,19 +142,17 @@ browser_packages=(fonts-ipafont-gothic pulseaudio pulseaudio-utils)
 chromium_packages=(chromium chromium-driver)
 firefox_packages=(firefox-esr)
 webkit_packages=(webkit2gtk-driver xvfb)
-# Builds the page and its tests and runs them; says loudly what it has to skip. Each engine is
-# installed on its own: one that cannot be has only its own tests skipped.
-test_web() {
-  if ! install_for "the web build and its tests" "${web_packages[@]}" libgtest-dev; then
-    return 0
-  fi
+# Installs what the page's build and its tests need; says loudly what it has to skip. Each
+# engine is installed on its own: one that cannot be has only its own tests skipped.
+web=no
+install_web_tests() {
+  install_for "the web build and its tests" "${web_packages[@]}" libgtest-dev || return 0
+  web=yes
   if install_for "the tests of the page in a browser" "${browser_packages[@]}"; then
     install_for "the tests of the page in Chromium" "${chromium_packages[@]}" || true
     install_for "the tests of the page in Firefox" "${firefox_packages[@]}" || true
     install_for "the tests of the page in WebKitGTK" "${webkit_packages[@]}" || true
   fi
-  build_preset web -DBUILD_TESTING=ON
-  ctest --preset web
 }
 # ---------------------------------------------------------------------------------------------------
 
@@ -205,8 +212,19 @@ case "$mode" in
     # Architectures first, so that one update fetches every index.
     add_architecture arm64
     add_architecture i386
-    install "${build_tools[@]}" "${player_packages[@]}" libgtest-dev libbenchmark-dev zlib1g-dev \
+    timed install "${build_tools[@]}" "${player_packages[@]}" libgtest-dev libbenchmark-dev zlib1g-dev \
       acl libx11-dev locales xvfb xdotool xfonts-base dpkg-dev unzip "${windows_tools[@]}"
+    # What needs no more than that is built meanwhile the rest installs (installing is mostly
+    # waiting for the network and the disk): the Windows programs, the default and the sanitizer
+    # build. Their output is kept in build-setup.log and shown once they are done.
+    {
+      timed build_preset windows && timed build_preset windows64 &&
+        timed build_preset default -DBUILD_TESTING=ON && timed build_preset sanitize
+    } >build-setup.log 2>&1 &
+    builds=$!
+    installs=$SECONDS
+    trap 'wait' EXIT  # a failed install leaves no build running behind
+    echo "setup: building the Windows, default and sanitizer presets into build-setup.log while installing the rest" >&2
     install_for "the player's tests against real sound servers" "${sound_server_packages[@]}" || true
     install_for "the checks of the packages by lintian, desktop-file-validate and appstreamcli" \
       "${package_check_packages[@]}" || true
@@ -220,23 +238,32 @@ case "$mode" in
       skipped+=("the tests of the 32-bit Windows programs (this kernel runs no 32-bit programs)")
       warn "this kernel runs no 32-bit programs: the tests of the 32-bit Windows programs will be skipped"
     fi
+    fuzz=yes
+    install_for "the fuzz target's short run" "${fuzz_packages[@]}" || fuzz=no
+    install_web_tests
+    echo "setup: the rest installed in $((SECONDS - installs)) s" >&2
+    status=0
+    wait $builds || status=$?
+    trap - EXIT
+    cat build-setup.log
+    [ $status -eq 0 ] || { echo "setup: a build failed (its output above, also in build-setup.log)" >&2; exit $status; }
 
-    build_preset windows
-    build_preset windows64
-    build_preset default -DBUILD_TESTING=ON
-    build_preset sanitize
-    if [ $arm64 = yes ]; then build_preset aarch64; fi
-    ctest --preset default
-    ctest --preset sanitize
-    if [ $arm64 = yes ]; then ctest --preset aarch64; fi
-    if install_for "the fuzz target's short run" "${fuzz_packages[@]}"; then
-      build_preset fuzz
-      ctest --preset fuzz
+    if [ $arm64 = yes ]; then timed build_preset aarch64; fi
+    timed ctest --preset default
+    timed ctest --preset sanitize
+    if [ $arm64 = yes ]; then timed ctest --preset aarch64; fi
+    if [ $fuzz = yes ]; then
+      timed build_preset fuzz
+      timed ctest --preset fuzz
     fi
-    test_web
+    if [ $web = yes ]; then
+      timed build_preset web -DBUILD_TESTING=ON
+      timed ctest --preset web
+    fi
     if [ ${#skipped[@]} -gt 0 ]; then
       warn "not everything could be tested here:"
       printf 'setup: WARNING:   %s\n' "${skipped[@]}" >&2
     fi
+    echo "setup: all of it took $SECONDS s" >&2
     ;;
 esac

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
-#include <tuple>
 #include <vector>
 
 #include "common/sound.h"
@@ -53,14 +52,11 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.length << " bytes" << (c.with_end ? " with NOTE_END" : "") << (c.every_byte ? ", every byte value" : "");
 }
 
-class Oracle : public ::testing::TestWithParam<std::tuple<Case, RenderPath, int>> {
- private:
-  UsingRenderPath path_{std::get<1>(GetParam())};
-  UsingRenderThreads threads_{std::get<2>(GetParam())};
-};
+class Oracle : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Oracle, RenderTrackMatchesTheReferenceBitForBit) {
-  const Case c = std::get<0>(GetParam());
+// The reference is computed once per sequence (it is the slow part), every path compared with it.
+TEST_P(Oracle, RenderTrackMatchesTheReferenceBitForBitOnEveryPath) {
+  const Case c = GetParam();
   std::mt19937 rng(static_cast<unsigned>(1000 + c.length * 2 + c.with_end));
   const auto first = RandomNotes(rng, c.length, c.with_end, c.every_byte);
   const auto second = RandomNotes(rng, c.length / 3, false);
@@ -70,27 +66,30 @@ TEST_P(Oracle, RenderTrackMatchesTheReferenceBitForBit) {
   auto after_both = after_first;
   ReferenceRenderTrack(second, 0.7f, after_both);
 
-  ClearBuffers();
-  CaptureConsole([&] {
-    RenderTrack(0, first, 0.03f);
-    EXPECT_EQ(FirstDifference(TrackBuffer, after_first.track), "") << "first track";
-    RenderTrack(3, second, 0.7f);
-  });
-  EXPECT_EQ(FirstDifference(TrackBuffer, after_both.track), "") << "second track";
-  EXPECT_EQ(FirstDifference(MasterBuffer, after_both.master), "") << "master";
+  for (const RenderPath path : SupportedRenderPaths())
+    for (const int threads : {1, 2}) {
+    SCOPED_TRACE(RenderPathName(path) + std::string(" on ") + std::to_string(threads) + " threads");
+    UsingRenderPath using_path(path);
+    UsingRenderThreads using_threads(threads);
+    ClearBuffers();
+    CaptureConsole([&] {
+      RenderTrack(0, first, 0.03f);
+      EXPECT_EQ(FirstDifference(TrackBuffer, after_first.track), "") << "first track";
+      RenderTrack(3, second, 0.7f);
+    });
+    EXPECT_EQ(FirstDifference(TrackBuffer, after_both.track), "") << "second track";
+    EXPECT_EQ(FirstDifference(MasterBuffer, after_both.master), "") << "master";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomSequences, Oracle,
-                         ::testing::Combine(::testing::Values(Case{1, false}, Case{300, false}, Case{1799, false},
-                                                              Case{1800, false}, Case{2500, false}, Case{1800, true},
-                                                              Case{900, true}, Case{1800, false, true}),
-                                            EachRenderPath(), ::testing::Values(1, 2)),
+                         ::testing::Values(Case{1, false}, Case{300, false}, Case{1799, false}, Case{1800, false},
+                                           Case{2500, false}, Case{1800, true}, Case{900, true},
+                                           Case{1800, false, true}),
                          [](const auto& info) {
-                           const Case c = std::get<0>(info.param);
+                           const Case c = info.param;
                            return "length_" + std::to_string(c.length) + (c.with_end ? "_with_end" : "") +
-                                  (c.every_byte ? "_every_byte" : "") + "_on_" +
-                                  PathName(std::get<1>(info.param)) + "_threads_" +
-                                  std::to_string(std::get<2>(info.param));
+                                  (c.every_byte ? "_every_byte" : "");
                          });
 
 }  // namespace

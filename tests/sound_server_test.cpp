@@ -173,7 +173,8 @@ TEST_P(SoundServer, EverySinkRemovedAtOnceEndsTheSoundButNotTheRun) {
   EXPECT_FALSE(wave.Wait(1s)) << "the player ended with " << wave.exit_code() << " when its sinks went";
   // PulseAudio ends a stream whose sink has gone; PipeWire moves it to its dummy sink, where it
   // plays into nothing: the same to the listener, and the same line.
-  EXPECT_TRUE(WaitFor([&] { return !wave.Stderr().empty(); }, 2s)) << "nothing said when the sinks went";
+  // Said when the server tells the player, which a loaded machine may take seconds to do.
+  EXPECT_TRUE(WaitFor([&] { return !wave.Stderr().empty(); }, 10s)) << "nothing said when the sinks went";
   ExpectEndsOnOk(wave);
   EXPECT_EQ(wave.Stderr(), "wave: the sound stopped: the sound server removed its output\n");
 }

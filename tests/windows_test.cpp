@@ -138,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Builds, WindowsPrograms, ::testing::ValuesIn(kBuilds), 
 void StopWineServer(const WindowsBuild& build) {
   Shell("export WINEPREFIX='" + build.prefix + "'; wineserver -k 2>/dev/null; wineserver -w");
 }
+// The prefix's server, started before the test's first program: wineserver returns once it
+// takes connections. A program that starts it itself may race it on a loaded machine; and where
+// wine cannot start or reach its server it ends the program before it runs, with a line of its
+// own ("wine: ...") and status 1, as a failing export would end but without its line.
+void StartWineServer(const WindowsBuild& build) { Shell("export WINEPREFIX='" + build.prefix + "'; wineserver -p"); }
 
 // What the Windows program itself wrote to standard error: without the lines wine writes there
 // of its own ("wine: ..."), such as a crash of one of its helper processes on a loaded machine.
@@ -168,6 +173,7 @@ class Wine : public ::testing::TestWithParam<WindowsBuild> {
     if (std::string why; WindowsBuildMissing(Build(), why)) GTEST_SKIP() << why;
     wine_ = Build().loader;
     StopWineServer(Build());
+    StartWineServer(Build());
     dir_ = fs::temp_directory_path() / ("wave-wine-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }
@@ -252,9 +258,9 @@ TEST_P(Wine, ExportFailuresLeaveNoFile) {
   for (const auto& c : cases) {
     Process p(Options("wave-export.exe", {c.target}, ""));
     ASSERT_TRUE(p.Wait(120s));
-    EXPECT_EQ(p.exit_code(), 1) << c.target;
+    EXPECT_EQ(p.exit_code(), 1) << c.target << ": " << p.Stderr();
     const std::string err = ProgramStderr(p);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "all of standard error: " << p.Stderr();
     EXPECT_NE(err.find(c.said), std::string::npos) << err;
     EXPECT_EQ(p.Stdout(), "") << "rendered for " << c.target;
   }
