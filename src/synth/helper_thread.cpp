@@ -5,6 +5,8 @@
 #if defined(_GLIBCXX_HAS_GTHREADS) || (defined(__EMSCRIPTEN__) && defined(__EMSCRIPTEN_PTHREADS__)) || \
     (defined(_LIBCPP_VERSION) && !defined(__EMSCRIPTEN__))
 #define WAVE_HELPER_THREAD 1
+#include <pthread.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -35,7 +37,7 @@ int threads = Processors() >= 2 ? 2 : 1;
 std::atomic<void (*)(void*)> pending{nullptr};
 void* pending_arg = nullptr;
 
-[[noreturn]] void Serve() {
+[[noreturn]] void* Serve(void*) {
   for (;;) {
     pending.wait(nullptr, std::memory_order_acquire);
     pending.load(std::memory_order_relaxed)(pending_arg);
@@ -43,11 +45,34 @@ void* pending_arg = nullptr;
     pending.notify_one();
   }
 }
+
+// Started at the first render that wants it and left running: it holds nothing when the process
+// ends. Where it cannot be started (no memory for its stack, a limit on threads), the render
+// runs on one thread.
+bool HelperRunning() {
+  static const bool running = [] {
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) != 0) return false;
+    pthread_attr_setstacksize(&attr, 1 << 20);  // the kernels keep their data in static buffers
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    const bool started = pthread_create(&thread, &attr, Serve, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    return started;
+  }();
+  return running;
+}
 #endif
 
 }  // namespace
 
-int RenderThreads() { return threads; }
+int RenderThreads() {
+#ifdef WAVE_HELPER_THREAD
+  return threads == 2 && HelperRunning() ? 2 : 1;
+#else
+  return threads;
+#endif
+}
 
 void UseRenderThreads(int count) {
 #ifdef WAVE_HELPER_THREAD
@@ -59,8 +84,6 @@ void UseRenderThreads(int count) {
 
 void StartHelper(void (*job)(void*), void* arg) {
 #ifdef WAVE_HELPER_THREAD
-  // Started at the first job and left running: it holds nothing when the process ends.
-  [[maybe_unused]] static const bool started = (std::thread(Serve).detach(), true);
   pending_arg = arg;
   pending.store(job, std::memory_order_release);
   pending.notify_one();
